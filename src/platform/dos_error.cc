@@ -1,0 +1,57 @@
+#include "platform/dos_error.h"
+
+#include <cerrno>
+
+namespace zantobel {
+namespace {
+
+struct ErrorMapping {
+  int host_errno;
+  int dos_number;
+};
+
+// DOS numbers 2-18 are the system's own; 100-162 are the run-time library's
+// (its critical errors are the DOS critical error codes plus 131).
+constexpr ErrorMapping kErrorTable[] = {
+    {ENOENT, kDosFileNotFound},
+    {ENOTDIR, kDosPathNotFound},
+    {ENAMETOOLONG, kDosPathNotFound},
+    {ELOOP, kDosPathNotFound},
+    {ESTALE, kDosPathNotFound},
+    {EMFILE, 4},  // too many open files
+    {ENFILE, 4},
+    {EACCES, kDosAccessDenied},
+    {EPERM, kDosAccessDenied},
+    {EISDIR, kDosAccessDenied},
+    {EROFS, kDosAccessDenied},
+    {ETXTBSY, kDosAccessDenied},
+    {EBUSY, kDosAccessDenied},
+    {EEXIST, kDosAccessDenied},
+    {ENOTEMPTY, kDosAccessDenied},
+    {EBADF, 6},    // invalid file handle
+    {ENOMEM, 8},   // not enough memory
+    {EINVAL, 12},  // invalid file access code
+    {EXDEV, 17},   // not the same device
+    {ENOSPC, kDosDiskWriteError},
+    {EDQUOT, kDosDiskWriteError},
+    {EFBIG, kDosDiskWriteError},
+    {EOVERFLOW, kDosDiskReadError},
+    {ENXIO, 152},   // drive not ready
+    {ENODEV, 152},
+    {ENOMEDIUM, 152},
+    {ESPIPE, 156},  // disk seek error
+    {EIO, 162},     // hardware failure
+};
+
+constexpr int kDosHardwareFailure = 162;
+
+}  // namespace
+
+int DosErrorNumber(int host_errno) {
+  for (const ErrorMapping& mapping : kErrorTable) {
+    if (mapping.host_errno == host_errno) return mapping.dos_number;
+  }
+  return kDosHardwareFailure;
+}
+
+}  // namespace zantobel

@@ -1,0 +1,30 @@
+// Finding a DOS path on a file system that tells case apart.
+//
+// BBS software writes its paths the DOS way: "\" between directories and
+// names in any case. ResolveDosPath turns such a path into a host path the
+// way DOS would find it: "\" and "/" both separate directories, and each
+// part that does not exist as written is matched case-insensitively (ASCII
+// letters) among the names of its directory. The exact name wins; among
+// several case-insensitive matches the first in byte order wins. A drive
+// letter is not mapped: "C:" is just a name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zantobel {
+
+struct HostPath {
+  std::string path;     // host spelling, "/" separated
+  bool exists = false;  // the last part names an existing entry
+};
+
+// Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the
+// way does not exist in any case. A last part that matches nothing keeps its
+// spelling (exists is false), so it can be created under the name given.
+int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
+
+// True when the two names are equal after upper-casing "a" to "z".
+bool SameDosName(std::string_view a, std::string_view b);
+
+}  // namespace zantobel

@@ -1,0 +1,36 @@
+// The produced screen, replaced atomically.
+//
+// The bytes go to a new file in the target directory that has no name (or,
+// where the file system cannot do that, a hidden temporary name created
+// exclusively). Only CommitOutputFile gives it the final name, in one
+// rename, so the BBS never shows a torn screen and a failed run leaves the
+// previous screen as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zantobel {
+
+struct OutputFile {
+  int fd = -1;
+  std::string directory;   // host directory the screen is written in
+  std::string final_path;  // host path the screen gets
+  std::string temp_path;   // the temporary's name once it has one
+};
+
+// Prepares the screen named by dos_path (cut to 79 characters; found like
+// DOS would, so an existing screen of that name in any case is the one
+// replaced). A replaced screen keeps its permission bits; a new one gets
+// 0666 less the umask. Returns 0, or the DOS error number of the failed step.
+int CreateOutputFile(std::string_view dos_path, OutputFile& output);
+
+// Closes the file and renames it over the final name. Returns 0, or the DOS
+// error number (101 when the close reports lost data); on failure nothing is
+// left behind.
+int CommitOutputFile(OutputFile& output);
+
+// Closes and removes the unfinished file; the final name is not touched.
+void DiscardOutputFile(OutputFile& output);
+
+}  // namespace zantobel
