@@ -1,0 +1,110 @@
+#include "template/code_table.h"
+
+#include "bbs/record_fields.h"
+#include "template/ratio.h"
+
+namespace zantobel {
+namespace {
+
+constexpr FieldSource Text(std::uint16_t offset) { return {FieldType::kText, offset}; }
+constexpr FieldSource U8(std::uint16_t offset) { return {FieldType::kU8, offset}; }
+constexpr FieldSource S16(std::uint16_t offset) { return {FieldType::kS16, offset}; }
+constexpr FieldSource S32(std::uint16_t offset) { return {FieldType::kS32, offset}; }
+constexpr FieldSource kNone{FieldType::kU8, 0};
+
+constexpr CodeEntry TextCode(char code, std::uint16_t offset) { return {code, Rendering::kText, Text(offset), kNone, 0, 0}; }
+constexpr CodeEntry NumberCode(char code, FieldSource source) { return {code, Rendering::kNumber, source, kNone, 0, 0}; }
+constexpr CodeEntry RatioCode(char code, FieldSource dividend, FieldSource divisor, std::uint8_t width,
+                              std::uint8_t decimals) {
+  return {code, Rendering::kRatio, dividend, divisor, width, decimals};
+}
+
+constexpr CodeEntry kCodeTable[] = {
+    TextCode('$', 170),
+    NumberCode('1', U8(391)),
+    NumberCode('2', U8(392)),
+    {'3', Rendering::kSex, {FieldType::kSexCharacter, 169}, kNone, 0, 0},
+    NumberCode('4', U8(417)),
+    NumberCode('5', S16(418)),
+    NumberCode('6', S16(420)),
+    NumberCode('7', S16(422)),
+    NumberCode('8', S16(2008)),
+    NumberCode('9', S16(2010)),
+    NumberCode('>', S32(2012)),
+    NumberCode('<', S32(2016)),
+    RatioCode('(', S32(2012), S32(2016), 3, 2),
+    RatioCode(')', S16(2008), S16(2010), 3, 2),
+    NumberCode('0', S16(2020)),
+    TextCode('A', 74),
+    TextCode('B', 160),
+    TextCode('C', 105),
+    NumberCode('D', U8(409)),
+    NumberCode('E', S32(2055)),
+    TextCode('F', 191),
+    NumberCode('G', S16(2059)),
+    NumberCode('H', S16(2061)),
+    NumberCode('I', U8(2064)),
+    NumberCode('J', S16(2085)),
+    TextCode('K', 322),
+    TextCode('L', 200),
+    TextCode('N', 0),
+    TextCode('O', 240),
+    TextCode('P', 147),
+    RatioCode('Q', S16(418), S16(2059), 3, 2),
+    TextCode('R', 37),
+    NumberCode('S', U8(408)),
+    TextCode('T', 209),
+    RatioCode('U', S32(2055), S16(2059), 1, 1),
+    TextCode('W', 281),
+    TextCode('Z', 136),
+};
+
+std::int32_t ReadInteger(const UserRecord& record, FieldSource field) {
+  switch (field.type) {
+    case FieldType::kU8:
+    case FieldType::kSexCharacter:
+      return ReadU8(record.bytes, field.offset);
+    case FieldType::kS16:
+      return ReadS16(record.bytes, field.offset);
+    case FieldType::kS32:
+      return ReadS32(record.bytes, field.offset);
+    case FieldType::kText:
+      break;
+  }
+  return 0;
+}
+
+char UpperAscii(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+}  // namespace
+
+std::span<const CodeEntry> CodeTable() { return kCodeTable; }
+
+std::string RenderCode(const CodeEntry& entry, const UserRecord& record) {
+  switch (entry.rendering) {
+    case Rendering::kText:
+      return ReadShortString(record.bytes, entry.source.offset, kReplacementCapacity);
+    case Rendering::kNumber:
+      return std::to_string(ReadInteger(record, entry.source));
+    case Rendering::kSex:
+      return UpperAscii(ReadU8(record.bytes, entry.source.offset)) == 'M' ? "Male" : "Female";
+    case Rendering::kRatio:
+      return RenderRatio(ReadInteger(record, entry.source), ReadInteger(record, entry.divisor), entry.width,
+                         entry.decimals);
+  }
+  return {};
+}
+
+ReplacementTable RenderCodes(const UserRecord& record) {
+  ReplacementTable table = UnlistedCodes();
+  for (const CodeEntry& entry : kCodeTable) {
+    const std::string text = RenderCode(entry, record);
+    SetReplacement(table[static_cast<std::uint8_t>(entry.code)], text);
+    if (entry.code >= 'A' && entry.code <= 'Z') {
+      SetReplacement(table[static_cast<std::uint8_t>(entry.code - 'A' + 'a')], text);
+    }
+  }
+  return table;
+}
+
+}  // namespace zantobel

@@ -1,0 +1,38 @@
+// Real48: the 48-bit real number form in which ratios are computed.
+//
+// A sign, a binary exponent and a 40-bit significand whose leading bit is
+// 1; zero has no sign. Every operation rounds its exact result to 40
+// significant bits, to nearest, a half-way result going away from zero.
+// The ratio texts depend on this rounding, so it is done in exact integer
+// arithmetic and never in floating point.
+#pragma once
+
+#include <cstdint>
+
+namespace zantobel {
+
+inline constexpr int kSignificandBits = 40;
+
+struct Real48 {
+  bool negative = false;
+  int exponent = 0;               // value = significand * 2^exponent
+  std::uint64_t significand = 0;  // 0 for zero, else in [2^39, 2^40)
+};
+
+inline bool IsZero(Real48 x) { return x.significand == 0; }
+
+// Every 32-bit integer converts exactly.
+Real48 RealFromInteger(std::int32_t value);
+
+// dividend / divisor, rounded; divisor must not be zero. A zero dividend
+// gives zero, without sign.
+Real48 RealDivide(Real48 dividend, Real48 divisor);
+
+// x / 10^n and x * 10^n for n >= 0: one rounded operation with the exact power of ten.
+Real48 RealDivideByPowerOfTen(Real48 x, int n);
+Real48 RealMultiplyByPowerOfTen(Real48 x, int n);
+
+// The integer e with 2^(e-1) <= |x| < 2^e, for x not zero.
+inline int BinaryMagnitude(Real48 x) { return x.exponent + kSignificandBits; }
+
+}  // namespace zantobel

@@ -1,0 +1,31 @@
+#include "template/template_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zantobel {
+
+void StartReader(TemplateReader& reader, int fd, std::size_t capacity) {
+  reader.fd = fd;
+  reader.buffer.assign(capacity, 0);
+  reader.position = reader.end = 0;
+  reader.exhausted = reader.failed = false;
+}
+
+bool RefillReader(TemplateReader& reader) {
+  reader.position = reader.end = 0;
+  while (!reader.exhausted) {
+    const ssize_t got = read(reader.fd, reader.buffer.data(), reader.buffer.size());
+    if (got > 0) {
+      reader.end = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    reader.exhausted = true;
+    reader.failed = got < 0;
+  }
+  return false;
+}
+
+}  // namespace zantobel
