@@ -1,0 +1,68 @@
+#include "main/command_line.h"
+
+#include "platform/dos_file.h"
+
+namespace zantobel {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ContainsEither(std::string_view text, char upper, char lower) {
+  return text.find(upper) != std::string_view::npos || text.find(lower) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ToNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  if (i < text.size() && text[i] == '$') {
+    for (++i; i < text.size(); ++i, ++digits) {
+      const int digit = HexDigit(text[i]);
+      if (digit < 0 || (value >> 28) != 0) return std::nullopt;
+      value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+  } else {
+    for (; i < text.size(); ++i, ++digits) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (value >= std::uint64_t{1} << 31) return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  auto bits = static_cast<std::uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return static_cast<std::int32_t>(bits);
+}
+
+std::optional<std::string> ParseCommandLine(std::span<const std::string_view> arguments, CommandLine& command_line) {
+  const auto argument = [&](std::size_t n) { return n <= arguments.size() ? arguments[n - 1] : std::string_view(); };
+
+  // Only the low 16 bits count: 65548 is user 12.
+  const std::int32_t number = ToNumber(argument(1)).value_or(0);
+  command_line.UserNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(number));
+  if (command_line.UserNumber == 0) return "Invalid user number #" + std::to_string(command_line.UserNumber);
+
+  if (argument(2).empty()) return "No input filename given";
+  if (!CanOpenForReading(argument(2))) return "Invalid input file.";
+  command_line.InputAnsiFilename = CutFileName(argument(2));
+
+  if (argument(3).empty()) return "No output filename given";
+  command_line.OutputAnsiFilename = CutFileName(argument(3));
+
+  command_line.PauseSwitch = ContainsEither(argument(4), 'P', 'p');
+  command_line.NoAbortSwitch = ContainsEither(argument(4), 'A', 'a');
+  return std::nullopt;
+}
+
+}  // namespace zantobel

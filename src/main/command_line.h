@@ -1,0 +1,30 @@
+// The command line: "<User Number> <Input Ansi Filename> <Output Ansi
+// Filename> [-<a,p>]", one argument a word, words past the fourth ignored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zantobel {
+
+struct CommandLine {
+  std::int16_t UserNumber = 0;
+  std::string InputAnsiFilename;   // at most 79 characters
+  std::string OutputAnsiFilename;  // at most 79 characters
+  bool PauseSwitch = false;
+  bool NoAbortSwitch = false;
+};
+
+// The number in text: leading blanks, an optional sign, then decimal
+// digits (below 2^31) or "$" and hexadecimal digits (up to 32 bits), to the
+// end of the text. Nothing when text is not such a number.
+std::optional<std::int32_t> ToNumber(std::string_view text);
+
+// Fills command_line from arguments (the program name not included).
+// Returns nothing, or the message to stop the run with after the usage screen.
+std::optional<std::string> ParseCommandLine(std::span<const std::string_view> arguments, CommandLine& command_line);
+
+}  // namespace zantobel
