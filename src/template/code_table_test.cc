@@ -1,0 +1,119 @@
+#include "template/code_table.h"
+
+#include <gtest/gtest.h>
+
+#include "bbs_fixture.h"
+
+namespace zantobel {
+namespace {
+
+std::string Rendered(const ReplacementTable& codes, char code) {
+  const Replacement& replacement = codes[static_cast<std::uint8_t>(code)];
+  return std::string(replacement.text.begin(), replacement.text.begin() + replacement.length);
+}
+
+// Every field at its offset, each with a value that no other field has.
+UserRecord FullRecord() {
+  UserRecord record;
+  auto& r = record.bytes;
+  PutShortString(r, 0, "Night Owl");
+  PutShortString(r, 37, "Ada Quill");
+  PutShortString(r, 74, "12 Harbour Lane");
+  PutShortString(r, 105, "Portsmouth, UK");
+  PutShortString(r, 136, "PO1 2AB");
+  PutShortString(r, 147, "023-555-0101");
+  PutShortString(r, 160, "01/02/70");
+  PutU8(r, 169, 'f');
+  PutShortString(r, 170, "Amiga 500");
+  PutShortString(r, 191, "12/20/26");
+  PutShortString(r, 200, "12/21/26");
+  PutShortString(r, 209, "Night owl of the south");
+  PutShortString(r, 240, "Note 240");
+  PutShortString(r, 281, "Note 281");
+  PutShortString(r, 322, "Note 322");
+  PutU8(r, 391, 24);
+  PutU8(r, 392, 80);
+  PutU8(r, 408, 50);
+  PutU8(r, 409, 20);
+  PutU8(r, 417, 3);
+  PutS16(r, 418, 120);
+  PutS16(r, 420, 7);
+  PutS16(r, 422, -7);
+  PutS16(r, 2008, 87);
+  PutS16(r, 2010, 8);
+  PutS32(r, 2012, 100000);
+  PutS32(r, 2016, 3);
+  PutS16(r, 2020, 42);
+  PutS32(r, 2055, 2048);
+  PutS16(r, 2059, 48);
+  PutS16(r, 2061, 9);
+  PutU8(r, 2064, 255);
+  PutS16(r, 2085, -32768);
+  return record;
+}
+
+TEST(CodeTable, EveryCodeShowsItsField) {
+  const ReplacementTable codes = RenderCodes(FullRecord());
+  const struct {
+    char code;
+    const char* text;
+  } cases[] = {
+      {'$', "Amiga 500"}, {'1', "24"}, {'2', "80"}, {'3', "Female"}, {'4', "3"},
+      {'5', "120"}, {'6', "7"}, {'7', "-7"}, {'8', "87"}, {'9', "8"},
+      {'>', "100000"}, {'<', "3"}, {'(', "33333.33"}, {')', "10.87"}, {'0', "42"},
+      {'A', "12 Harbour Lane"}, {'B', "01/02/70"}, {'C', "Portsmouth, UK"}, {'D', "20"}, {'E', "2048"},
+      {'F', "12/20/26"}, {'G', "48"}, {'H', "9"}, {'I', "255"}, {'J', "-32768"},
+      {'K', "Note 322"}, {'L', "12/21/26"}, {'N', "Night Owl"}, {'O', "Note 240"}, {'P', "023-555-0101"},
+      {'Q', "2.50"}, {'R', "Ada Quill"}, {'S', "50"}, {'T', "Night owl of the south"}, {'U', "42.7"},
+      {'W', "Note 281"}, {'Z', "PO1 2AB"},
+      // Letters match in either case; other characters only as they are.
+      {'n', "Night Owl"}, {'u', "42.7"}, {'z', "PO1 2AB"},
+      {'M', "@M"}, {'m', "@m"}, {'V', "@V"}, {'X', "@X"}, {'Y', "@Y"}, {'@', "@@"}, {'!', "@!"},
+      {'\r', "@\r"}, {'\x1a', "@\x1a"}, {'\xe9', "@\xe9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Rendered(codes, c.code), c.text) << c.code;
+  EXPECT_EQ(CodeTable().size(), 37u);
+}
+
+TEST(CodeTable, FieldRenderingRules) {
+  UserRecord record;
+  auto& r = record.bytes;
+  PutShortString(r, 0, std::string(10, 'x'));
+  PutU8(r, 37, 200);  // a length byte past the field's room takes the following bytes, up to 40
+  for (std::size_t i = 38; i < 38 + 60; ++i) r[i] = static_cast<std::uint8_t>('A' + i % 26);
+  PutU8(r, 169, 'm');
+  PutS16(r, 418, -1);
+  PutU8(r, 391, 0xFF);
+  PutS32(r, 2012, INT32_MIN);
+  PutS32(r, 2016, 0x10000);  // low 16 bits zero: a real division
+  PutS16(r, 2008, -3);
+  PutS16(r, 2010, 2);
+  PutS32(r, 2055, 10);
+  PutS16(r, 2059, 4);
+
+  ReplacementTable codes = RenderCodes(record);
+  EXPECT_EQ(Rendered(codes, 'N'), std::string(10, 'x'));
+  EXPECT_EQ(Rendered(codes, 'R'), std::string(r.begin() + 38, r.begin() + 78));
+  EXPECT_EQ(Rendered(codes, 'C'), "");  // an empty field writes nothing
+  EXPECT_EQ(Rendered(codes, '3'), "Male");
+  EXPECT_EQ(Rendered(codes, '5'), "-1");
+  EXPECT_EQ(Rendered(codes, '1'), "255");
+  EXPECT_EQ(Rendered(codes, '>'), "-2147483648");
+  EXPECT_EQ(Rendered(codes, '('), "-32768.00");
+  EXPECT_EQ(Rendered(codes, ')'), "-1.50");
+  EXPECT_EQ(Rendered(codes, 'U'), "2.5");
+
+  PutU8(r, 169, 0);
+  PutS16(r, 2010, 0);
+  PutS16(r, 2059, 0);
+  PutS32(r, 2016, 0);
+  codes = RenderCodes(record);
+  EXPECT_EQ(Rendered(codes, '3'), "Female");  // anything but M, a zero byte included
+  EXPECT_EQ(Rendered(codes, ')'), "N/A");
+  EXPECT_EQ(Rendered(codes, '('), "N/A");
+  EXPECT_EQ(Rendered(codes, 'Q'), "N/A");
+  EXPECT_EQ(Rendered(codes, 'U'), "N/A");
+}
+
+}  // namespace
+}  // namespace zantobel

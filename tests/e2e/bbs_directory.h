@@ -1,0 +1,49 @@
+// A small BBS in a temporary directory for end-to-end tests: status.dat
+// pointing at DATA\ and AFILES\, a user.lst and templates.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "bbs/user_record.h"
+#include "e2e/program_runner.h"
+
+namespace zantobel::testing {
+
+// Record n's name field ("@N") holds "User n".
+UserRecord NumberedUser(int n);
+
+struct BbsDirectory {
+  // status.dat names "DATA\" and "AFILES\"; user.lst holds user_count records.
+  explicit BbsDirectory(int user_count = 3);
+
+  void WriteUsers(const std::vector<UserRecord>& users) const;
+  void WriteTemplate(std::string_view bytes, const std::string& name = "info.ans") const { dir.Write(name, bytes); }
+  std::string Screen(const std::string& name = "out.ans") const { return dir.Read("AFILES/" + name); }
+  bool HasScreen(const std::string& name = "out.ans") const { return dir.Exists("AFILES/" + name); }
+  ProgramRun Run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const {
+    return RunProgram(dir.path, arguments, options);
+  }
+  // The usual run: user 1, info.ans into out.ans.
+  ProgramRun Convert(const std::string& switches = "") const;
+
+  // A copy of the program inside the directory, runnable by any user.
+  std::string CopyOfProgram() const;
+
+  TempDir dir;
+};
+
+// The banner as the console shows it: clear screen, three lines, normal colour.
+std::string BannerBytes();
+
+// The console bytes of an orderly stop after the usage screen.
+std::string UsageStopBytes(std::string_view message);
+
+// Expands a readable screen: "{CLS}", "{LE}" (CR LF), "{NORMAL}", "{n}" for
+// PC colour n; newlines are ignored; everything else is UTF-8 text.
+std::string ExpandScreen(std::string_view notation);
+
+// A golden screen file from GOLDEN_DIR, expanded.
+std::string GoldenScreen(const std::string& name);
+
+}  // namespace zantobel::testing

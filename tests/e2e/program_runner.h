@@ -1,0 +1,54 @@
+// Running the built program for end-to-end tests: a temporary BBS
+// directory, the real binary as a child process, its console bytes and exit status.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbs_fixture.h"
+
+namespace zantobel::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the test ends. Readable and searchable by all, so
+// runs as an unprivileged user can get in.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Path(const std::string& name) const { return path + "/" + name; }
+  void Write(const std::string& name, std::string_view bytes) const { WriteFileBytes(Path(name), ToBytes(bytes)); }
+  void Write(const std::string& name, const Bytes& bytes) const { WriteFileBytes(Path(name), bytes); }
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeDirectory(const std::string& name) const;
+  std::vector<std::string> List(const std::string& name = ".") const;
+
+  std::string path;
+};
+
+struct RunOptions {
+  std::string binary = ZANTOBEL_BINARY;
+  std::optional<rlim_t> file_size_limit;
+  bool as_unprivileged_user = false;  // the "nobody" user, when run as root
+  std::optional<mode_t> umask;
+};
+
+struct ProgramRun {
+  int exit_status = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string console;  // everything written to standard output
+};
+
+ProgramRun RunProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                      const RunOptions& options = {});
+
+// The uid and gid runs as_unprivileged_user take.
+inline constexpr unsigned kUnprivilegedId = 65534;
+
+}  // namespace zantobel::testing
