@@ -29,8 +29,8 @@ TEST(Integrity, OneChangedByteAnywhereIsCaught) {
   const std::size_t stamp = FindStampValue(original).value();
   const std::size_t positions[] = {
       original.size() / 3, original.size() / 2, original.size() - 1, stamp, stamp + 7, stamp - 1, stamp - 16,
-      // The ELF header changes: the loader may still run the file, the check must not.
-      24, 40,
+      // Bytes of the ELF header that the loader ignores: the file still runs, and must refuse.
+      9, 15, 40,
   };
   for (std::size_t position : positions) {
     for (unsigned flip : {0x01u, 0x80u}) {
@@ -43,8 +43,6 @@ TEST(Integrity, OneChangedByteAnywhereIsCaught) {
       RunOptions options;
       options.binary = program;
       const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
-      // A broken ELF header may keep the loader from running the file at all.
-      if (position < 64 && (run.exit_status == 127 || run.signal != 0)) continue;
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_EQ(run.console, kCorruptedLine);
       EXPECT_FALSE(bbs.HasScreen());
