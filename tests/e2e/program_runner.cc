@@ -53,8 +53,8 @@ std::vector<std::string> TempDir::List(const std::string& name) const {
   return names;
 }
 
-ProgramRun RunProgram(const std::string& directory, const std::vector<std::string>& arguments,
-                      const RunOptions& options) {
+StartedProgram StartProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                            const RunOptions& options) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) std::abort();
   const pid_t child = fork();
@@ -78,13 +78,21 @@ ProgramRun RunProgram(const std::string& directory, const std::vector<std::strin
     _exit(127);
   }
   close(pipe_fds[1]);
+  return StartedProgram{child, pipe_fds[0]};
+}
+
+ProgramRun FinishProgram(StartedProgram started) {
   ProgramRun run;
   char block[4096];
   ssize_t got;
-  while ((got = read(pipe_fds[0], block, sizeof block)) > 0) run.console.append(block, static_cast<std::size_t>(got));
-  close(pipe_fds[0]);
+  while ((got = read(started.console_fd, block, sizeof block)) > 0) {
+    run.console.append(block, static_cast<std::size_t>(got));
+  }
+  close(started.console_fd);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(started.pid, &status, 0, &usage);
+  run.max_resident_kib = usage.ru_maxrss;
   if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;

@@ -43,10 +43,24 @@ struct ProgramRun {
   int exit_status = -1;  // -1 when ended by a signal
   int signal = 0;
   std::string console;  // everything written to standard output
+  long max_resident_kib = 0;
 };
 
-ProgramRun RunProgram(const std::string& directory, const std::vector<std::string>& arguments,
-                      const RunOptions& options = {});
+// A started run: the child and the read end of its standard output.
+struct StartedProgram {
+  pid_t pid = -1;
+  int console_fd = -1;
+};
+
+StartedProgram StartProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                            const RunOptions& options = {});
+// Reads the console to its end and waits for the child.
+ProgramRun FinishProgram(StartedProgram started);
+
+inline ProgramRun RunProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                             const RunOptions& options = {}) {
+  return FinishProgram(StartProgram(directory, arguments, options));
+}
 
 // The uid and gid runs as_unprivileged_user take.
 inline constexpr unsigned kUnprivilegedId = 65534;
