@@ -53,6 +53,10 @@ int RunSteps(std::span<const std::string_view> arguments, Console& console) {
     ShowErrorLine(console, "The ZANTOBEL program file has been corrupted. Please install it again.");
     return 0;
   }
+  return RunAfterSelfCheck(arguments, console);
+}
+
+int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& console) {
   ShowBanner(console);
   FlushConsole(console);
 

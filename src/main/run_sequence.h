@@ -20,6 +20,10 @@ struct RunState;
 // The run without its exit: writes to console and returns the exit status.
 int RunSteps(std::span<const std::string_view> arguments, Console& console);
 
+// Everything after the self-check: banner, command line, status file,
+// caller's record, conversion. Returns the exit status.
+int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& console);
+
 // The usage screen, then message in blinking light red, then the normal
 // colour. Returns the exit status, 0.
 int StopWithUsage(Console& console, std::string_view message);
