@@ -24,7 +24,6 @@ const std::string& BbsDirectory() {
   static const std::string directory = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "zantobel-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    if (chdir(pattern.c_str()) != 0) std::abort();
     return pattern;
   }();
   return directory;
@@ -35,7 +34,10 @@ void Write(const std::string& name, const std::string& bytes) { WriteFileBytes(n
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The run works in the current directory; libFuzzer's own paths are relative to the old one.
   const std::string& directory = BbsDirectory();
+  const int previous_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (previous_directory < 0 || chdir(directory.c_str()) != 0) std::abort();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove_all(entry, ignored);
   mkdir("DATA", 0755);
@@ -76,5 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : std::filesystem::directory_iterator("AFILES")) {
     if (entry.path().filename().string().rfind(".zantobel-", 0) == 0) std::abort();
   }
+  if (fchdir(previous_directory) != 0) std::abort();
+  close(previous_directory);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace zantobel {
 
@@ -24,7 +24,6 @@ __attribute__((used)) volatile const std::uint8_t kIntegrityStamp[kStampMarkerSi
 namespace {
 
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;  // odd, so multiplying is one-to-one
-constexpr int kLanes = 4;
 
 std::uint64_t RotateLeft(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
@@ -42,16 +41,24 @@ std::array<std::uint8_t, kStampMarkerSize> Marker() {
   return marker;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
+// The whole file in one read, into memory that is not cleared first.
+struct FileContents {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  std::span<std::uint8_t> span() const { return {bytes.get(), size}; }
+};
+
+bool ReadWholeFile(const std::string& path, FileContents& contents) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   bool ok = fstat(fd, &info) == 0 && info.st_size > 0;
   if (ok) {
-    contents.resize(static_cast<std::size_t>(info.st_size));
+    contents.size = static_cast<std::size_t>(info.st_size);
+    contents.bytes.reset(new std::uint8_t[contents.size]);
     std::size_t done = 0;
-    while (ok && done < contents.size()) {
-      const ssize_t got = read(fd, contents.data() + done, contents.size() - done);
+    while (ok && done < contents.size) {
+      const ssize_t got = read(fd, contents.bytes.get() + done, contents.size - done);
       if (got < 0 && errno == EINTR) continue;
       ok = got > 0;
       if (ok) done += static_cast<std::size_t>(got);
@@ -61,48 +68,68 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents)
   return ok;
 }
 
+const std::uint8_t* FindMarker(const std::uint8_t* from, const std::uint8_t* end) {
+  const auto marker = Marker();
+  const void* found = memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size());
+  return static_cast<const std::uint8_t*>(found);
+}
+
+std::uint64_t LoadLittleEndian64(const std::uint8_t* p) {
+  std::uint64_t value;
+  std::memcpy(&value, p, 8);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
+
 }  // namespace
 
 std::optional<std::size_t> FindStampValue(std::span<const std::uint8_t> file) {
-  const auto marker = Marker();
-  const auto first = std::search(file.begin(), file.end(), marker.begin(), marker.end());
-  if (first == file.end()) return std::nullopt;
-  const auto value = first + kStampMarkerSize;
-  if (file.end() - value < static_cast<std::ptrdiff_t>(kStampValueSize)) return std::nullopt;
-  if (std::search(first + 1, file.end(), marker.begin(), marker.end()) != file.end()) return std::nullopt;
-  return static_cast<std::size_t>(value - file.begin());
+  const std::uint8_t* end = file.data() + file.size();
+  const std::uint8_t* first = FindMarker(file.data(), end);
+  if (first == nullptr || end - first < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
+    return std::nullopt;
+  }
+  if (FindMarker(first + 1, end) != nullptr) return std::nullopt;
+  return static_cast<std::size_t>(first - file.data()) + kStampMarkerSize;
 }
 
 std::uint64_t ProgramChecksum(std::span<const std::uint8_t> file) {
   // Four independent lanes keep the multiplier busy; the file length is in
   // the seed, so the zero padding of the last word cannot hide a change.
-  std::uint64_t lanes[kLanes] = {file.size(), kMultiplier, ~file.size(), 0};
-  const std::size_t whole_words = file.size() / 8;
-  for (std::size_t word = 0; word < whole_words; ++word) {
-    std::uint64_t value;
-    std::memcpy(&value, file.data() + 8 * word, 8);
-    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-    lanes[word % kLanes] = Mix(lanes[word % kLanes], value);
+  std::uint64_t lane0 = file.size(), lane1 = kMultiplier, lane2 = ~file.size(), lane3 = 0;
+  const std::uint8_t* p = file.data();
+  const std::uint8_t* const end = p + file.size();
+  for (; end - p >= 32; p += 32) {
+    lane0 = Mix(lane0, LoadLittleEndian64(p));
+    lane1 = Mix(lane1, LoadLittleEndian64(p + 8));
+    lane2 = Mix(lane2, LoadLittleEndian64(p + 16));
+    lane3 = Mix(lane3, LoadLittleEndian64(p + 24));
   }
-  lanes[0] = Mix(lanes[0], LoadWord(file.data() + 8 * whole_words, file.size() % 8));
-  std::uint64_t state = lanes[0];
-  for (int lane = 1; lane < kLanes; ++lane) state = Mix(state, lanes[lane]);
+  for (; end - p >= 8; p += 8) lane0 = Mix(lane0, LoadLittleEndian64(p));
+  lane0 = Mix(lane0, LoadWord(p, static_cast<std::size_t>(end - p)));
+  const std::uint64_t state = Mix(Mix(Mix(lane0, lane1), lane2), lane3);
   return state ^ (state >> 32);
 }
 
 bool ProgramFileIsIntact(const std::string& path) {
-  std::vector<std::uint8_t> file;
-  if (!ReadWholeFile(path, file)) return false;
-  const std::optional<std::size_t> value_offset = FindStampValue(file);
-  if (!value_offset) return false;
-  const std::uint64_t stamped = LoadWord(file.data() + *value_offset, kStampValueSize);
-  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(*value_offset), kStampValueSize, 0);
+  FileContents contents;
+  if (!ReadWholeFile(path, contents)) return false;
+  const std::span<std::uint8_t> file = contents.span();
+  // The marker was unique when the build stamped it; the first one found is the stamp.
+  const std::uint8_t* marker = FindMarker(file.data(), file.data() + file.size());
+  if (marker == nullptr || file.data() + file.size() - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
+    return false;
+  }
+  std::uint8_t* value = file.data() + (marker - file.data()) + kStampMarkerSize;
+  const std::uint64_t stamped = LoadWord(value, kStampValueSize);
+  std::fill_n(value, kStampValueSize, 0);
   return ProgramChecksum(file) == stamped;
 }
 
 std::string StampProgramFile(const std::string& path) {
-  std::vector<std::uint8_t> file;
-  if (!ReadWholeFile(path, file)) return "cannot read " + path;
+  FileContents contents;
+  if (!ReadWholeFile(path, contents)) return "cannot read " + path;
+  const std::span<std::uint8_t> file = contents.span();
   const std::optional<std::size_t> value_offset = FindStampValue(file);
   if (!value_offset) return "no single integrity stamp in " + path;
   std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(*value_offset), kStampValueSize, 0);

@@ -1,5 +1,7 @@
 #include "template/template_converter.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,24 +46,56 @@ const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, 
   return end;
 }
 
-// An ESC while ColumnShift is not 0: the next four bytes are taken with it,
+// An ESC while ColumnShift is not 0 is taken with the next four bytes,
 // whatever they are, and if any of the five is a cursor move letter the
 // pending shift is undone first. Only the first two digits of the shift fit
 // (123 becomes 12): the DOS original worked that way and screens expect it.
-void RealignAtEscape(Conversion& conversion) {
-  std::uint8_t sequence[kCursorSequenceSize] = {kEscape};
+void WriteCursorSequence(Conversion& conversion, const std::uint8_t (&sequence)[kCursorSequenceSize]) {
   bool moves_cursor = false;
-  for (std::size_t i = 1; i < kCursorSequenceSize; ++i) sequence[i] = Next(conversion.reader);
   for (std::uint8_t byte : sequence) moves_cursor |= byte >= 'A' && byte <= 'D';
   if (moves_cursor) {
     const int shift = conversion.ColumnShift;
-    const std::string digits = std::to_string(std::abs(shift)).substr(0, 2);
+    char digits[8];
+    const char* digits_end = std::to_chars(digits, digits + sizeof digits, std::abs(shift)).ptr;
     WriteText(conversion.writer, "\x1b[");
-    WriteText(conversion.writer, digits);
+    WriteText(conversion.writer, std::string_view(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits))));
     WriteByte(conversion.writer, shift > 0 ? 'D' : 'C');
     conversion.ColumnShift = 0;
   }
   WriteBytes(conversion.writer, sequence, kCursorSequenceSize);
+}
+
+void RealignAtEscape(Conversion& conversion) {
+  std::uint8_t sequence[kCursorSequenceSize] = {kEscape};
+  for (std::size_t i = 1; i < kCursorSequenceSize; ++i) sequence[i] = Next(conversion.reader);
+  WriteCursorSequence(conversion, sequence);
+}
+
+// Copies all 40 bytes when they fit, which is one fixed-size move, and
+// keeps only the replacement's own length.
+void WriteReplacement(BufferedWriter& writer, const Replacement& replacement) {
+  if (writer.buffer.size() - writer.used >= kReplacementCapacity) {
+    std::memcpy(writer.buffer.data() + writer.used, replacement.text.data(), kReplacementCapacity);
+    writer.used += replacement.length;
+  } else {
+    WriteBytes(writer, replacement.text.data(), replacement.length);
+  }
+}
+
+// Short runs between codes are copied with one fixed-size move as well.
+void WriteRun(BufferedWriter& writer, const std::uint8_t* run, std::size_t size) {
+  constexpr std::size_t kShortRun = 32;
+  static_assert(kShortRun <= kReadSlack);
+  if (size <= kShortRun && writer.buffer.size() - writer.used >= kShortRun) {
+    std::memcpy(writer.buffer.data() + writer.used, run, kShortRun);
+    writer.used += size;
+  } else {
+    WriteBytes(writer, run, size);
+  }
+}
+
+void AddToShift(Conversion& conversion, const Replacement& replacement) {
+  conversion.ColumnShift = static_cast<std::int16_t>(conversion.ColumnShift + replacement.length - 2);
 }
 
 void HandleByte(Conversion& conversion, std::uint8_t byte) {
@@ -78,8 +112,8 @@ void HandleByte(Conversion& conversion, std::uint8_t byte) {
 
 void SubstituteCode(Conversion& conversion) {
   const Replacement& replacement = conversion.codes[Next(conversion.reader)];
-  WriteBytes(conversion.writer, replacement.text.data(), replacement.length);
-  conversion.ColumnShift = static_cast<std::int16_t>(conversion.ColumnShift + replacement.length - 2);
+  WriteReplacement(conversion.writer, replacement);
+  AddToShift(conversion, replacement);
 }
 
 void ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
@@ -90,11 +124,28 @@ void ConvertStream(TemplateReader& reader, BufferedWriter& writer, const Replace
   HandleByte(conversion, Next(reader));
   while (!writer.failed && !AtEnd(reader)) {
     const std::uint8_t* start = reader.buffer.data() + reader.position;
-    const std::uint8_t* special = FindSpecial(start, reader.buffer.data() + reader.end, conversion.ColumnShift != 0);
+    const std::uint8_t* end = reader.buffer.data() + reader.end;
+    const std::uint8_t* special = FindSpecial(start, end, conversion.ColumnShift != 0);
     if (special != start) {
       const auto run = static_cast<std::size_t>(special - start);
-      WriteBytes(writer, start, run);
+      WriteRun(writer, start, run);
       reader.position += run;
+      // The byte after the run is looked at below, unless it ends the buffer or the template.
+      if (special == end || *special == kDosEndOfFile) continue;
+      start = special;
+    }
+    if (*start == kCodeStart && end - start >= 2) {
+      // A code whose character is in the buffer: what SubstituteCode does, without the reader's checks.
+      const Replacement& replacement = codes[start[1]];
+      WriteReplacement(writer, replacement);
+      AddToShift(conversion, replacement);
+      reader.position += 2;
+    } else if (*start == kEscape && end - start >= static_cast<std::ptrdiff_t>(kCursorSequenceSize)) {
+      // FindSpecial reports an ESC only while a shift is pending.
+      std::uint8_t sequence[kCursorSequenceSize];
+      std::memcpy(sequence, start, kCursorSequenceSize);
+      reader.position += kCursorSequenceSize;
+      WriteCursorSequence(conversion, sequence);
     } else {
       HandleByte(conversion, Next(reader));
     }

@@ -10,10 +10,14 @@ namespace zantobel {
 
 inline constexpr std::uint8_t kDosEndOfFile = 0x1A;
 inline constexpr std::size_t kReadBufferSize = 128 * 1024;
+// Bytes past the last read one that may be loaded (never used), so short
+// runs can be copied with one fixed-size move.
+inline constexpr std::size_t kReadSlack = 64;
 
 struct TemplateReader {
   int fd = -1;
-  std::vector<std::uint8_t> buffer;
+  std::vector<std::uint8_t> buffer;  // capacity bytes, then kReadSlack
+  std::size_t capacity = 0;
   std::size_t position = 0;  // next byte in buffer
   std::size_t end = 0;       // bytes in buffer
   bool exhausted = false;    // the file has no more bytes (or a read failed)

@@ -1,0 +1,58 @@
+// The benchmark's generated templates and caller.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "bbs/user_record.h"
+#include "bbs_fixture.h"
+
+namespace zantobel::bench {
+
+// Repeats line until size bytes.
+inline std::string Repeated(const std::string& line, std::size_t size) {
+  std::string text;
+  text.reserve(size + line.size());
+  while (text.size() < size) text += line;
+  text.resize(size);
+  return text;
+}
+
+// ANSI art without codes: colours, CP437 blocks and cursor moves.
+inline std::string PlainArt(std::size_t size) {
+  return Repeated(
+      "\x1b[0;1;34m\xdb\xdb\xdb\xb2\xb2\xb1\xb1\xb0\xb0 \x1b[0;36m\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xbb \x1b[1;33m"
+      "Welcome to the board\x1b[12C\x1b[0;35m\xb0\xb1\xb2\xdb\x1b[0m\r\n",
+      size);
+}
+
+// Text with a code every few bytes.
+inline std::string CodeDenseText(std::size_t size) {
+  return Repeated("Name @N from @C, @5 calls, ratio @) @U; last on @L, @3 @Z\r\n", size);
+}
+
+// Colour changes after codes that change the width: every ESC is gathered
+// and looked at while the shift is pending; one cursor move per line ends it.
+inline std::string EscapeDenseArt(std::size_t size) {
+  return Repeated(
+      "@N\x1b[1;31m\xdb\x1b[0;32m\xb1\x1b[1;33m\xb2\x1b[0;34m\xdb\x1b[1;35m\xb0\x1b[0;36m\xdb\x1b[1;37m\xb1"
+      "\x1b[0;31m\xdb\x1b[1;32m\xb2\x1b[0;33m\xdb\x1b[10C|\r\n",
+      size);
+}
+
+inline UserRecord BenchCaller() {
+  UserRecord record;
+  PutShortString(record.bytes, 0, "Night Owl");
+  PutShortString(record.bytes, 105, "Portsmouth, Hants");
+  PutShortString(record.bytes, 136, "PO1 2AB");
+  PutShortString(record.bytes, 200, "12/21/26");
+  PutU8(record.bytes, 169, 'F');
+  PutS16(record.bytes, 418, 120);
+  PutS16(record.bytes, 2008, 87);
+  PutS16(record.bytes, 2010, 8);
+  PutS32(record.bytes, 2055, 2048);
+  PutS16(record.bytes, 2059, 48);
+  return record;
+}
+
+}  // namespace zantobel::bench
