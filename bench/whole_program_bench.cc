@@ -84,7 +84,8 @@ void WriteUsers(const std::string& path, std::size_t count) {
 }
 
 void Row(const char* figure, double value, const char* unit, const char* target, bool holds) {
-  std::printf("| %-52s | %10.3f %-4s | %-12s | %-5s |\n", figure, value, unit, target, holds ? "holds" : "MISS");
+  const char* verdict = *target == '\0' ? "" : holds ? "holds" : "MISS";
+  std::printf("| %-52s | %10.3f %-4s | %-12s | %-5s |\n", figure, value, unit, target, verdict);
 }
 
 }  // namespace
