@@ -116,18 +116,23 @@ Real Round(bool negative, const Natural& numerator, const Natural& denominator) 
 void AsFraction(const Real& x, Natural& numerator, Natural& denominator) {
   numerator = FromU64(x.significand);
   denominator = FromU64(1);
-  if (x.exponent >= 0) numerator = ShiftLeft(numerator, x.exponent);
-  else denominator = ShiftLeft(denominator, -x.exponent);
+  if (x.exponent >= 0)
+    numerator = ShiftLeft(numerator, x.exponent);
+  else
+    denominator = ShiftLeft(denominator, -x.exponent);
 }
 
-std::uint64_t Magnitude(std::int32_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(std::int64_t{v}) : std::uint64_t(v); }
+std::uint64_t Magnitude(std::int32_t v) {
+  return v < 0 ? 0 - static_cast<std::uint64_t>(std::int64_t{v}) : std::uint64_t(v);
+}
 
 int FloorDivide256(int x) { return (x - (((x % 256) + 256) % 256)) / 256; }
 
 std::string Reference(std::int32_t dividend, std::int32_t divisor, int width, int decimals) {
   if (divisor == 0) return "N/A";
-  const Real q = dividend == 0 ? Real{} : Round((dividend < 0) != (divisor < 0), FromU64(Magnitude(dividend)),
-                                                FromU64(Magnitude(divisor)));
+  const Real q =
+      dividend == 0 ? Real{}
+                    : Round((dividend < 0) != (divisor < 0), FromU64(Magnitude(dividend)), FromU64(Magnitude(divisor)));
   std::string digits = "000000000000";
   int k = 0;
   if (q.significand != 0) {
@@ -167,7 +172,9 @@ std::string Reference(std::int32_t dividend, std::int32_t divisor, int width, in
     }
   }
   // The digit worth 10^(k - i) is at position i.
-  const auto digit = [&](int i) { return i >= 0 && i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : '0'; };
+  const auto digit = [&](int i) {
+    return i >= 0 && i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : '0';
+  };
   std::string text = q.negative ? "-" : "";
   if (k < 0) text += '0';
   for (int i = 0; i <= k; ++i) text += digit(i);

@@ -36,7 +36,8 @@ Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 void WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  const bool written = file != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+  const bool written =
+      file != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
   if (file == nullptr || std::fclose(file) != 0 || !written) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::abort();

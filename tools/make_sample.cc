@@ -62,40 +62,89 @@ UserRecord MakeUser(const std::vector<FieldValue>& values) {
 const std::vector<std::vector<FieldValue>> kCallers = {
     {{'N', "SysOp"}, {'R', "The SysOp"}, {'3', "M"}},
     {
-        {'N', "Night Owl"}, {'R', "Ada Quill"}, {'A', "12 Harbour Lane"}, {'C', "Portsmouth, Hants"},
-        {'Z', "PO1 2AB"}, {'P', "023-555-0101"}, {'B', "01/02/70"}, {'3', "f"},
-        {'$', "Amiga 500"}, {'F', "03/14/93"}, {'L', "12/21/26"}, {'T', "Night owl of the south"},
-        {'O', "Calls after midnight, always polite."}, {'W', "Runs a FidoNet point."},
+        {'N', "Night Owl"},
+        {'R', "Ada Quill"},
+        {'A', "12 Harbour Lane"},
+        {'C', "Portsmouth, Hants"},
+        {'Z', "PO1 2AB"},
+        {'P', "023-555-0101"},
+        {'B', "01/02/70"},
+        {'3', "f"},
+        {'$', "Amiga 500"},
+        {'F', "03/14/93"},
+        {'L', "12/21/26"},
+        {'T', "Night owl of the south"},
+        {'O', "Calls after midnight, always polite."},
+        {'W', "Runs a FidoNet point."},
         {'K', "Likes ANSI art and door games."},
-        {'1', "", 80}, {'2', "", 24}, {'S', "", 50}, {'D', "", 20}, {'4', "", 3},
-        {'5', "", 120}, {'6', "", 7}, {'7', "", 2}, {'8', "", 87}, {'9', "", 8},
-        {'>', "", 100000}, {'<', "", 3}, {'0', "", 42}, {'E', "", 2048}, {'G', "", 48},
-        {'H', "", 9}, {'I', "", 1}, {'J', "", 365},
+        {'1', "", 80},
+        {'2', "", 24},
+        {'S', "", 50},
+        {'D', "", 20},
+        {'4', "", 3},
+        {'5', "", 120},
+        {'6', "", 7},
+        {'7', "", 2},
+        {'8', "", 87},
+        {'9', "", 8},
+        {'>', "", 100000},
+        {'<', "", 3},
+        {'0', "", 42},
+        {'E', "", 2048},
+        {'G', "", 48},
+        {'H', "", 9},
+        {'I', "", 1},
+        {'J', "", 365},
     },
     {
         // Nothing to divide by: every ratio shows N/A.
-        {'N', "Quiet Lurker"}, {'R', "Ben Still"}, {'A', "1 Mill Road"}, {'C', "Ely, Cambs"},
-        {'Z', "CB7 4AA"}, {'P', "01353-555-02"}, {'B', "07/07/77"}, {'3', "m"},
-        {'$', "IBM PC/XT"}, {'F', "06/01/94"}, {'L', "11/30/26"}, {'T', "Reads everything"},
-        {'O', "Never posts."}, {'W', ""}, {'K', ""},
-        {'1', "", 80}, {'2', "", 25}, {'S', "", 10}, {'D', "", 10}, {'4', "", 0},
-        {'5', "", 0}, {'6', "", 0}, {'7', "", 0}, {'8', "", 5}, {'9', "", 0},
-        {'>', "", 5}, {'<', "", 0}, {'0', "", 0}, {'E', "", 0}, {'G', "", 0},
-        {'H', "", 0}, {'I', "", 0}, {'J', "", 1},
+        {'N', "Quiet Lurker"}, {'R', "Ben Still"}, {'A', "1 Mill Road"},
+        {'C', "Ely, Cambs"},   {'Z', "CB7 4AA"},   {'P', "01353-555-02"},
+        {'B', "07/07/77"},     {'3', "m"},         {'$', "IBM PC/XT"},
+        {'F', "06/01/94"},     {'L', "11/30/26"},  {'T', "Reads everything"},
+        {'O', "Never posts."}, {'W', ""},          {'K', ""},
+        {'1', "", 80},         {'2', "", 25},      {'S', "", 10},
+        {'D', "", 10},         {'4', "", 0},       {'5', "", 0},
+        {'6', "", 0},          {'7', "", 0},       {'8', "", 5},
+        {'9', "", 0},          {'>', "", 5},       {'<', "", 0},
+        {'0', "", 0},          {'E', "", 0},       {'G', "", 0},
+        {'H', "", 0},          {'I', "", 0},       {'J', "", 1},
     },
     {
         // A name of the field's full 36 characters and negative counters.
-        {'N', "The Extraordinarily Verbose Modemer"}, {'R', "Maximilian Bartholomew Fotheringay"},
-        {'A', "The Old Rectory, Long Lane End"}, {'C', "Little Snoring, Norfolk, UK"},
-        {'Z', "NR21 0XX"}, {'P', "01328-555-03"}, {'B', "12/31/59"}, {'3', "M"},
-        {'$', "Atari ST 1040 with hard disk"}, {'F', "01/01/90"}, {'L', "12/22/26"},
+        {'N', "The Extraordinarily Verbose Modemer"},
+        {'R', "Maximilian Bartholomew Fotheringay"},
+        {'A', "The Old Rectory, Long Lane End"},
+        {'C', "Little Snoring, Norfolk, UK"},
+        {'Z', "NR21 0XX"},
+        {'P', "01328-555-03"},
+        {'B', "12/31/59"},
+        {'3', "M"},
+        {'$', "Atari ST 1040 with hard disk"},
+        {'F', "01/01/90"},
+        {'L', "12/22/26"},
         {'T', "Writes very long messages"},
-        {'O', "Forty characters of note, exactly this."}, {'W', "Another note line."},
+        {'O', "Forty characters of note, exactly this."},
+        {'W', "Another note line."},
         {'K', "The longest field has room for sixty-eight characters; this one too."},
-        {'1', "", 132}, {'2', "", 50}, {'S', "", 255}, {'D', "", 255}, {'4', "", 9},
-        {'5', "", -5}, {'6', "", 32767}, {'7', "", -32768}, {'8', "", -1}, {'9', "", 1000},
-        {'>', "", -2147483647 - 1}, {'<', "", 1}, {'0', "", -1}, {'E', "", 99999}, {'G', "", 7},
-        {'H', "", 1234}, {'I', "", 255}, {'J', "", -32768},
+        {'1', "", 132},
+        {'2', "", 50},
+        {'S', "", 255},
+        {'D', "", 255},
+        {'4', "", 9},
+        {'5', "", -5},
+        {'6', "", 32767},
+        {'7', "", -32768},
+        {'8', "", -1},
+        {'9', "", 1000},
+        {'>', "", -2147483647 - 1},
+        {'<', "", 1},
+        {'0', "", -1},
+        {'E', "", 99999},
+        {'G', "", 7},
+        {'H', "", 1234},
+        {'I', "", 255},
+        {'J', "", -32768},
     },
 };
 
@@ -107,7 +156,7 @@ struct Cell {
   const char* label;
 };
 
-constexpr int kBoxRight = 79;    // column of the right border
+constexpr int kBoxRight = 79;     // column of the right border
 constexpr int kCellDivider = 40;  // column of the divider in two-cell rows
 constexpr int kLabelWidth = 11;
 
@@ -174,7 +223,7 @@ std::string TemplateBytes() {
   const std::string line_end = "\r\n";
   const std::string title = " Caller information ";
   std::string art = kBorderColour + Cp437(U"\u2554\u2550\u2550") + kTitleColour + title + kBorderColour +
-         Repeat(U"\u2550", kBoxRight - 4 - static_cast<int>(title.size())) + Cp437(U"\u2557") + line_end;
+                    Repeat(U"\u2550", kBoxRight - 4 - static_cast<int>(title.size())) + Cp437(U"\u2557") + line_end;
   for (const std::vector<Cell>& row : kRows) {
     art += Cp437(U"\u2551");
     if (row.size() == 1) {
@@ -187,7 +236,9 @@ std::string TemplateBytes() {
   }
   art += Cp437(U"\u255A") + Repeat(U"\u2550", kBoxRight - 2) + Cp437(U"\u255D") + "\x1b[0m" + line_end;
   // Like most art files, the template ends with 0x1A; what follows it is not part of the screen.
-  art += "\x1a" "Sample template written by zantobel_make_sample.";
+  art +=
+      "\x1a"
+      "Sample template written by zantobel_make_sample.";
   return art;
 }
 

@@ -12,10 +12,9 @@ std::int16_t ReadS16(RecordBytes record, std::size_t offset) {
 }
 
 std::int32_t ReadS32(RecordBytes record, std::size_t offset) {
-  const std::uint32_t bits = static_cast<std::uint32_t>(record[offset]) |
-                             static_cast<std::uint32_t>(record[offset + 1]) << 8 |
-                             static_cast<std::uint32_t>(record[offset + 2]) << 16 |
-                             static_cast<std::uint32_t>(record[offset + 3]) << 24;
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(record[offset]) | static_cast<std::uint32_t>(record[offset + 1]) << 8 |
+      static_cast<std::uint32_t>(record[offset + 2]) << 16 | static_cast<std::uint32_t>(record[offset + 3]) << 24;
   return static_cast<std::int32_t>(bits);
 }
 

@@ -11,9 +11,9 @@ TEST(Console, ColoursAreForegroundAndBlinkOnly) {
   const struct {
     int colour;
     const char* sgr;
-  } cases[] = {{0, "\x1b[30;25m"}, {1, "\x1b[34;25m"}, {6, "\x1b[33;25m"}, {7, "\x1b[37;25m"},
+  } cases[] = {{0, "\x1b[30;25m"}, {1, "\x1b[34;25m"}, {6, "\x1b[33;25m"},  {7, "\x1b[37;25m"},
                {8, "\x1b[90;25m"}, {9, "\x1b[94;25m"}, {14, "\x1b[93;25m"}, {15, "\x1b[97;25m"},
-               {16, "\x1b[30;5m"}, {28, "\x1b[91;5m"}, {31, "\x1b[97;5m"}, {255, "\x1b[97;5m"}};
+               {16, "\x1b[30;5m"}, {28, "\x1b[91;5m"}, {31, "\x1b[97;5m"},  {255, "\x1b[97;5m"}};
   for (const auto& c : cases) {
     Console console;
     SetTextColour(console, c.colour);
@@ -42,7 +42,9 @@ TEST(Console, WrapsBeforeColumn81AndWritesCrLf) {
 
 TEST(Console, TextIsCp437ShownAsUtf8) {
   Console console;
-  WriteText(console, "\xF9\xFA\xC9\xCD\xBB\x01\x7F\xFF" "A");
+  WriteText(console,
+            "\xF9\xFA\xC9\xCD\xBB\x01\x7F\xFF"
+            "A");
   EXPECT_EQ(console.pending, "\u2219\u00B7\u2554\u2550\u2557\u263A\u2302\u00A0A");
 }
 

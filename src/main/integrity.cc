@@ -18,7 +18,7 @@ namespace zantobel {
 extern volatile const std::uint8_t kIntegrityStamp[kStampMarkerSize + kStampValueSize];
 __attribute__((used)) volatile const std::uint8_t kIntegrityStamp[kStampMarkerSize + kStampValueSize] = {
     0x5A, 0x9C, 0x17, 0xE4, 0x3B, 0xD2, 0x71, 0x0F, 0xA6, 0x48, 0xC3, 0x2E, 0x95, 0x6D, 0xB0, 0x81,  // marker
-    0, 0, 0, 0, 0, 0, 0, 0,  // checksum, written by the build
+    0,    0,    0,    0,    0,    0,    0,    0,  // checksum, written by the build
 };
 
 namespace {
@@ -117,7 +117,8 @@ bool ProgramFileIsIntact(const std::string& path) {
   const std::span<std::uint8_t> file = contents.span();
   // The marker was unique when the build stamped it; the first one found is the stamp.
   const std::uint8_t* marker = FindMarker(file.data(), file.data() + file.size());
-  if (marker == nullptr || file.data() + file.size() - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
+  if (marker == nullptr ||
+      file.data() + file.size() - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
     return false;
   }
   std::uint8_t* value = file.data() + (marker - file.data()) + kStampMarkerSize;
@@ -141,8 +142,8 @@ std::string StampProgramFile(const std::string& path) {
   }
   const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return "cannot write " + path;
-  const bool written = pwrite(fd, value, sizeof value, static_cast<off_t>(*value_offset)) ==
-                       static_cast<ssize_t>(sizeof value);
+  const bool written =
+      pwrite(fd, value, sizeof value, static_cast<off_t>(*value_offset)) == static_cast<ssize_t>(sizeof value);
   if (close(fd) != 0 || !written) return "cannot write " + path;
   return {};
 }

@@ -86,8 +86,9 @@ int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& cons
   }
 
   const ConversionSwitches switches{state.Arguments.NoAbortSwitch, state.Arguments.PauseSwitch};
-  error = ConvertTemplate(state.Arguments.InputAnsiFilename, state.Paths.AfilesPath + state.Arguments.OutputAnsiFilename,
-                          switches, RenderCodes(state.CallerRecord));
+  error =
+      ConvertTemplate(state.Arguments.InputAnsiFilename, state.Paths.AfilesPath + state.Arguments.OutputAnsiFilename,
+                      switches, RenderCodes(state.CallerRecord));
   if (error.number != 0) return ReportFatalIoError(console, error);
   return 0;
 }

@@ -36,7 +36,7 @@ constexpr ErrorMapping kErrorTable[] = {
     {EDQUOT, kDosDiskWriteError},
     {EFBIG, kDosDiskWriteError},
     {EOVERFLOW, kDosDiskReadError},
-    {ENXIO, 152},   // drive not ready
+    {ENXIO, 152},  // drive not ready
     {ENODEV, 152},
     {ENOMEDIUM, 152},
     {ESPIPE, 156},  // disk seek error

@@ -50,7 +50,7 @@ TEST_F(DosPathTest, FindsNamesInAnyCaseWithEitherSeparator) {
       {"INFO.ANS", "info.ans", true},
       {"DATA\\user.lst", "data/USER.LST", true},
       {"Data/User.Lst", "data/USER.LST", true},
-      {"data\\\\USER.LST", "data/USER.LST", true},   // doubled separators are one
+      {"data\\\\USER.LST", "data/USER.LST", true},    // doubled separators are one
       {"AFILES\\Info.Ans", "Afiles/Info.Ans", true},  // the exact name wins
       {"afiles\\iNFO.aNS", "Afiles/INFO.ANS", true},  // else the first in byte order
       {"DATA\\new.ans", "data/new.ans", false},       // a new name keeps its spelling

@@ -12,8 +12,12 @@ constexpr FieldSource S16(std::uint16_t offset) { return {FieldType::kS16, offse
 constexpr FieldSource S32(std::uint16_t offset) { return {FieldType::kS32, offset}; }
 constexpr FieldSource kNone{FieldType::kU8, 0};
 
-constexpr CodeEntry TextCode(char code, std::uint16_t offset) { return {code, Rendering::kText, Text(offset), kNone, 0, 0}; }
-constexpr CodeEntry NumberCode(char code, FieldSource source) { return {code, Rendering::kNumber, source, kNone, 0, 0}; }
+constexpr CodeEntry TextCode(char code, std::uint16_t offset) {
+  return {code, Rendering::kText, Text(offset), kNone, 0, 0};
+}
+constexpr CodeEntry NumberCode(char code, FieldSource source) {
+  return {code, Rendering::kNumber, source, kNone, 0, 0};
+}
 constexpr CodeEntry RatioCode(char code, FieldSource dividend, FieldSource divisor, std::uint8_t width,
                               std::uint8_t decimals) {
   return {code, Rendering::kRatio, dividend, divisor, width, decimals};

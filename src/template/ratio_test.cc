@@ -49,7 +49,7 @@ TEST(RenderRatio, RoundsLikeThe48BitReal) {
       {10, 4, 1, 1, "2.5"},
       {0, 7, 1, 1, "0.0"},
       {1, 2000, 1, 1, "0.0"},
-      {999, 1000, 1, 1, "1.0"},   // carry out of the first digit
+      {999, 1000, 1, 1, "1.0"},  // carry out of the first digit
       {9999, 100, 3, 2, "99.99"},
       {99999, 1000, 3, 2, "100.00"},
       {1, 1, 3, 2, "1.00"},
@@ -63,7 +63,7 @@ TEST(RenderRatio, RoundsLikeThe48BitReal) {
       {INT32_MAX, -1, 1, 1, "-2147483647.0"},
       {1, INT32_MIN, 3, 2, "-0.00"},
       {INT32_MIN, INT32_MIN, 3, 2, "1.00"},
-      {1, 65536, 3, 2, "0.00"},          // a divisor whose low 16 bits are zero
+      {1, 65536, 3, 2, "0.00"},  // a divisor whose low 16 bits are zero
       {196608, 65536, 3, 2, "3.00"},
       {INT32_MAX, 3, 3, 2, "715827882.33"},
       {123456789, 1000, 3, 2, "123456.79"},

@@ -49,8 +49,9 @@ Real48 RoundQuotient(bool negative, Wide numerator, Wide denominator, int binary
 }  // namespace
 
 Real48 RealFromInteger(std::int32_t value) {
-  const std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                            : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0
+                                      ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                                      : static_cast<std::uint64_t>(value);
   return RoundQuotient(value < 0, magnitude, 1, 0);
 }
 

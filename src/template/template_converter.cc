@@ -33,8 +33,8 @@ const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, 
   const __m128i esc = _mm_set1_epi8(static_cast<char>(escapes_too ? kEscape : kCodeStart));
   while (end - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, code), _mm_cmpeq_epi8(bytes, eof)),
-                                      _mm_cmpeq_epi8(bytes, esc));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, code), _mm_cmpeq_epi8(bytes, eof)), _mm_cmpeq_epi8(bytes, esc));
     const int mask = _mm_movemask_epi8(hits);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
@@ -58,7 +58,8 @@ void WriteCursorSequence(Conversion& conversion, const std::uint8_t (&sequence)[
     char digits[8];
     const char* digits_end = std::to_chars(digits, digits + sizeof digits, std::abs(shift)).ptr;
     WriteText(conversion.writer, "\x1b[");
-    WriteText(conversion.writer, std::string_view(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits))));
+    WriteText(conversion.writer,
+              std::string_view(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits))));
     WriteByte(conversion.writer, shift > 0 ? 'D' : 'C');
     conversion.ColumnShift = 0;
   }

@@ -60,8 +60,7 @@ TEST(TemplateConverter, RealignsAtTheNextCursorMove) {
       {"shift 3, cursor forward", "@+\x1b[10C|", "12345\x1b[3D\x1b[10C|"},
       {"shift -2, cursor up", "@-\x1b[2A|", "\x1b[2C\x1b[2A|"},
       {"shift is undone once", "@+\x1b[2C\x1b[3C", "12345\x1b[3D\x1b[2C\x1b[3C"},
-      {"colour sequence without A-D: shift stays", "@+\x1b[0;1mx\x1b[5C|",
-       "12345\x1b[0;1mx\x1b[3D\x1b[5C|"},
+      {"colour sequence without A-D: shift stays", "@+\x1b[0;1mx\x1b[5C|", "12345\x1b[0;1mx\x1b[3D\x1b[5C|"},
       {"colour sequence holding A is taken as a move", "@+\x1b[1mAB", "12345\x1b[3D\x1b[1mAB"},
       {"cursor position: the first five bytes hold no A-D", "@+\x1b[12;40H", "12345\x1b[12;40H"},
       {"shifts add up", "@+@+@-\x1b[B||", "1234512345\x1b[4D\x1b[B||"},
@@ -69,8 +68,16 @@ TEST(TemplateConverter, RealignsAtTheNextCursorMove) {
       {"an ESC inside the gathered bytes is not special", "@+\x1b\x1b[1C", "12345\x1b[3D\x1b\x1b[1C"},
       {"line ends do not undo a shift", "@+\r\n\x1b[1C|", "12345\r\n\x1b[3D\x1b[1C|"},
       {"no shift, no move", "@m\x1b[10C", "@m\x1b[10C"},
-      {"sequence cut by the end: 0x1A fills it", "@+ab\x1b" "C", "12345ab\x1b[3D\x1b" "C\x1a\x1a\x1a"},
-      {"a 0x1A inside the gathered bytes is taken", "@+\x1b[\x1a" "zz", "12345\x1b[\x1a" "zz"},
+      {"sequence cut by the end: 0x1A fills it",
+       "@+ab\x1b"
+       "C",
+       "12345ab\x1b[3D\x1b"
+       "C\x1a\x1a\x1a"},
+      {"a 0x1A inside the gathered bytes is taken",
+       "@+\x1b[\x1a"
+       "zz",
+       "12345\x1b[\x1a"
+       "zz"},
       {"wide text, cursor back by two digits", "@w\x1b[C||", std::string(40, 'w') + "\x1b[38D\x1b[C||"},
       {"123 columns become 12", "@w@w@w@+@+@+\x1b[A||", std::string(120, 'w') + "123451234512345\x1b[12D\x1b[A||"},
   };
@@ -93,7 +100,12 @@ TEST(TemplateConverter, EndOfFileRulesHoldAcrossBuffers) {
     SCOPED_TRACE(buffer);
     EXPECT_EQ(Convert("", {}, buffer), "\x1a");
     EXPECT_EQ(Convert("AB\x1aXYZ", {}, buffer), "AB");
-    EXPECT_EQ(Convert("\x1a" "AB\x1a" "C", {}, buffer), "\x1a" "AB");
+    EXPECT_EQ(Convert("\x1a"
+                      "AB\x1a"
+                      "C",
+                      {}, buffer),
+              "\x1a"
+              "AB");
     EXPECT_EQ(Convert("x@\x1ayz", {}, buffer), "x@\x1ayz");
     EXPECT_EQ(Convert("x@", {}, buffer), "x@\x1a");
     EXPECT_EQ(Convert("", {true, true}, buffer), "@!\x1a\r\n@9\r\n");

@@ -22,7 +22,12 @@ TEST(Conversion, EndOfFileRulesAndSwitches) {
       {"empty with both switches", "", "-AP", "@!\x1a\r\n@9\r\n"},
       {"text after 0x1A dropped", "AB\x1aXYZ", "", "AB"},
       {"ends in @", "x@", "", "x@\x1a"},
-      {"0x1A first is handled", "\x1a" "AB", "", "\x1a" "AB"},
+      {"0x1A first is handled",
+       "\x1a"
+       "AB",
+       "",
+       "\x1a"
+       "AB"},
       {"code character takes 0x1A", "x@\x1ayz", "", "x@\x1ayz"},
       {"line ends pass", "Hi\r\n", "", "Hi\r\n"},
       {"NUL bytes pass", "a\0b"s, "", "a\0b"s},

@@ -101,7 +101,8 @@ TEST(Files, StatusFileFailures) {
   options.as_unprivileged_user = true;
   run = bbs.Run({"1", "info.ans", "out.ans"}, options);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}"));
+  EXPECT_EQ(run.console,
+            BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}"));
   EXPECT_FALSE(bbs.HasScreen());
 }
 

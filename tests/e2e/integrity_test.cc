@@ -28,9 +28,17 @@ TEST(Integrity, OneChangedByteAnywhereIsCaught) {
   const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
   const std::size_t stamp = FindStampValue(original).value();
   const std::size_t positions[] = {
-      original.size() / 3, original.size() / 2, original.size() - 1, stamp, stamp + 7, stamp - 1, stamp - 16,
+      original.size() / 3,
+      original.size() / 2,
+      original.size() - 1,
+      stamp,
+      stamp + 7,
+      stamp - 1,
+      stamp - 16,
       // Bytes of the ELF header that the loader ignores: the file still runs, and must refuse.
-      9, 15, 40,
+      9,
+      15,
+      40,
   };
   for (std::size_t position : positions) {
     for (unsigned flip : {0x01u, 0x80u}) {

@@ -33,10 +33,13 @@ TEST(Realignment, BoxBorderStaysInPlace) {
       {"shifts that cancel write no move", "@5@8\x1b[3C|", "1230\x1b[3C|"},  // "123" +1, "0" -1
       {"shift of 38", "@R\x1b[2B|", wide + "\x1b[38D\x1b[2B|"},
       {"a colour sequence holding A counts as a move", "@N\x1b[1mAB", "Night Owl\x1b[7D\x1b[1mAB"},
-      {"a shift of 123 moves back 12", "@R@R@R@3@3@5\x1b[5C|",
-       wide + wide + wide + "FemaleFemale123\x1b[12D\x1b[5C|"},
+      {"a shift of 123 moves back 12", "@R@R@R@3@3@5\x1b[5C|", wide + wide + wide + "FemaleFemale123\x1b[12D\x1b[5C|"},
       {"sequence cut by the end of the template", "@N\x1b[", "Night Owl\x1b[\x1a\x1a\x1a"},
-      {"sequence cut by 0x1A", "@N\x1b[1\x1a" "C|", "Night Owl\x1b[7D\x1b[1\x1a" "C|"},
+      {"sequence cut by 0x1A",
+       "@N\x1b[1\x1a"
+       "C|",
+       "Night Owl\x1b[7D\x1b[1\x1a"
+       "C|"},
       {"position sequences are not moves", "@N\x1b[10;20H|", "Night Owl\x1b[10;20H|"},
   };
   const BbsDirectory bbs;

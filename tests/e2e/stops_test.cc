@@ -82,7 +82,8 @@ TEST(Stops, EmptyUserFileRefusesEveryone) {
 }
 
 TEST(Stops, MissingStatusFile) {
-  const std::string message = BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}");
+  const std::string message =
+      BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}");
   BbsDirectory bbs;
   bbs.WriteTemplate("x");
   std::remove(bbs.dir.Path("status.dat").c_str());
