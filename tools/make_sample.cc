@@ -12,6 +12,7 @@
 #include "bbs/user_record.h"
 #include "bbs_fixture.h"
 #include "console/cp437.h"
+#include "field_room.h"
 #include "template/code_table.h"
 
 namespace zantobel {
@@ -34,6 +35,10 @@ const CodeEntry& EntryFor(char code) {
 void PutField(UserRecord& record, const FieldSource& field, const FieldValue& value) {
   switch (field.type) {
     case FieldType::kText:
+      if (value.text.size() >= FieldRoom(field)) {
+        std::fprintf(stderr, "\"%s\" does not fit the field at %d\n", value.text.c_str(), field.offset);
+        std::abort();
+      }
       PutShortString(record.bytes, field.offset, value.text);
       break;
     case FieldType::kSexCharacter:
@@ -120,7 +125,7 @@ const std::vector<std::vector<FieldValue>> kCallers = {
         {'P', "01328-555-03"},
         {'B', "12/31/59"},
         {'3', "M"},
-        {'$', "Atari ST 1040 with hard disk"},
+        {'$', "Atari 1040ST, 4 MB"},
         {'F', "01/01/90"},
         {'L', "12/22/26"},
         {'T', "Writes very long messages"},
