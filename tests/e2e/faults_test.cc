@@ -137,7 +137,9 @@ TEST(Faults, HugeTemplateKeepsMemoryFlat) {
   struct stat info;
   ASSERT_EQ(stat(bbs.dir.Path("AFILES/out.ans").c_str(), &info), 0);
   EXPECT_GT(info.st_size, 200 << 20);
-  EXPECT_LT(huge.max_resident_kib - small.max_resident_kib, 2048)
+  // Holding the template would add 200 MiB; the margin allows for the kernel
+  // backing a long run's buffers with huge pages (2 MiB each).
+  EXPECT_LT(huge.max_resident_kib - small.max_resident_kib, 8192)
       << small.max_resident_kib << " KiB for a line, " << huge.max_resident_kib << " KiB for 200 MiB";
 }
 
