@@ -10,8 +10,8 @@ struct ErrorMapping {
   int dos_number;
 };
 
-// DOS numbers 2-18 are the system's own; 100-162 are the run-time library's
-// (its critical errors are the DOS critical error codes plus 131).
+// Numbers 2-18 are DOS's own error numbers; 100 and up are the run-time
+// error numbers of disk and device faults.
 constexpr ErrorMapping kErrorTable[] = {
     {ENOENT, kDosFileNotFound},
     {ENOTDIR, kDosPathNotFound},

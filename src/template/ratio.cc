@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "template/real48.h"
+#include "template/real40.h"
 
 namespace zantobel {
 namespace {
@@ -19,7 +19,7 @@ struct DecimalDigits {
   int k = 0;
 };
 
-DecimalDigits ToDecimalDigits(Real48 q) {
+DecimalDigits ToDecimalDigits(Real40 q) {
   DecimalDigits result;
   if (IsZero(q)) {
     std::fill(std::begin(result.digits), std::end(result.digits), '0');
@@ -28,7 +28,7 @@ DecimalDigits ToDecimalDigits(Real48 q) {
   q.negative = false;
   // 77/256 is just under log10(2): k0 is the decimal exponent or one more.
   const int k0 = FloorDivide(77 * BinaryMagnitude(q) + 5, 256);
-  Real48 y = q;
+  Real40 y = q;
   if (k0 > 0) y = RealDivideByPowerOfTen(q, k0);
   if (k0 < 0) y = RealMultiplyByPowerOfTen(q, -k0);
   result.k = k0;
@@ -52,7 +52,7 @@ DecimalDigits ToDecimalDigits(Real48 q) {
 
 std::string RenderRatio(std::int32_t dividend, std::int32_t divisor, int width, int decimals) {
   if (divisor == 0) return "N/A";
-  const Real48 q = RealDivide(RealFromInteger(dividend), RealFromInteger(divisor));
+  const Real40 q = RealDivide(RealFromInteger(dividend), RealFromInteger(divisor));
   DecimalDigits decimal = ToDecimalDigits(q);
   char* digits = decimal.digits;
   int& k = decimal.k;

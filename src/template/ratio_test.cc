@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "template/real48.h"
+#include "template/real40.h"
 
 namespace zantobel {
 namespace {
@@ -80,9 +80,9 @@ TEST(RenderRatio, RoundsLikeThe48BitReal) {
   }
 }
 
-TEST(Real48, DivisionRoundsTo40BitsHalfWayAwayFromZero) {
+TEST(Real40, DivisionRoundsTo40BitsHalfWayAwayFromZero) {
   // 1/3 = 0.010101...b: 40 bits 1010...10, and the next bit 1 rounds up.
-  const Real48 third = RealDivide(RealFromInteger(1), RealFromInteger(3));
+  const Real40 third = RealDivide(RealFromInteger(1), RealFromInteger(3));
   EXPECT_EQ(third.significand, 0xAAAAAAAAABULL);
   EXPECT_EQ(BinaryMagnitude(third), -1);
   // (2^39 + d) * 10 needs 43 bits: three are dropped, (10 d) / 8 decides.
@@ -92,14 +92,14 @@ TEST(Real48, DivisionRoundsTo40BitsHalfWayAwayFromZero) {
   } cases[] = {{1, 1}, {2, 3}, {3, 4}, {6, 8}};  // 1.25 down, 2.5 away from zero, 3.75 up, 7.5 away
   for (const auto& c : cases) {
     for (bool negative : {false, true}) {
-      const Real48 x{negative, -39, (std::uint64_t{1} << 39) + c.low};
-      const Real48 tenfold = RealMultiplyByPowerOfTen(x, 1);
+      const Real40 x{negative, -39, (std::uint64_t{1} << 39) + c.low};
+      const Real40 tenfold = RealMultiplyByPowerOfTen(x, 1);
       EXPECT_EQ(tenfold.significand, 5 * (std::uint64_t{1} << 37) + c.rounded_low) << c.low;
       EXPECT_EQ(tenfold.negative, negative);
       EXPECT_EQ(tenfold.exponent, -36);
     }
   }
-  const Real48 negative_zero = RealDivide(RealFromInteger(0), RealFromInteger(-5));
+  const Real40 negative_zero = RealDivide(RealFromInteger(0), RealFromInteger(-5));
   EXPECT_TRUE(IsZero(negative_zero));
   EXPECT_FALSE(negative_zero.negative);
 }

@@ -49,7 +49,7 @@ const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, 
 // An ESC while ColumnShift is not 0 is taken with the next four bytes,
 // whatever they are, and if any of the five is a cursor move letter the
 // pending shift is undone first. Only the first two digits of the shift fit
-// (123 becomes 12): the DOS original worked that way and screens expect it.
+// (123 becomes 12), which is what screens made for this program expect.
 void WriteCursorSequence(Conversion& conversion, const std::uint8_t (&sequence)[kCursorSequenceSize]) {
   bool moves_cursor = false;
   for (std::uint8_t byte : sequence) moves_cursor |= byte >= 'A' && byte <= 'D';

@@ -1,4 +1,5 @@
-// Real48: the 48-bit real number form in which ratios are computed.
+// Real40: the 48-bit real number form in which ratios are computed, named
+// for its 40-bit significand.
 //
 // A sign, a binary exponent and a 40-bit significand whose leading bit is
 // 1; zero has no sign. Every operation rounds its exact result to 40
@@ -13,26 +14,26 @@ namespace zantobel {
 
 inline constexpr int kSignificandBits = 40;
 
-struct Real48 {
+struct Real40 {
   bool negative = false;
   int exponent = 0;               // value = significand * 2^exponent
   std::uint64_t significand = 0;  // 0 for zero, else in [2^39, 2^40)
 };
 
-inline bool IsZero(Real48 x) { return x.significand == 0; }
+inline bool IsZero(Real40 x) { return x.significand == 0; }
 
 // Every 32-bit integer converts exactly.
-Real48 RealFromInteger(std::int32_t value);
+Real40 RealFromInteger(std::int32_t value);
 
 // dividend / divisor, rounded; divisor must not be zero. A zero dividend
 // gives zero, without sign.
-Real48 RealDivide(Real48 dividend, Real48 divisor);
+Real40 RealDivide(Real40 dividend, Real40 divisor);
 
 // x / 10^n and x * 10^n for n >= 0: one rounded operation with the exact power of ten.
-Real48 RealDivideByPowerOfTen(Real48 x, int n);
-Real48 RealMultiplyByPowerOfTen(Real48 x, int n);
+Real40 RealDivideByPowerOfTen(Real40 x, int n);
+Real40 RealMultiplyByPowerOfTen(Real40 x, int n);
 
 // The integer e with 2^(e-1) <= |x| < 2^e, for x not zero.
-inline int BinaryMagnitude(Real48 x) { return x.exponent + kSignificandBits; }
+inline int BinaryMagnitude(Real40 x) { return x.exponent + kSignificandBits; }
 
 }  // namespace zantobel

@@ -1,4 +1,4 @@
-#include "template/real48.h"
+#include "template/real40.h"
 
 namespace zantobel {
 namespace {
@@ -17,9 +17,9 @@ Wide PowerOfTen(int n) {
   return power;
 }
 
-// The Real48 nearest to numerator / denominator * 2^binary_exponent.
-Real48 RoundQuotient(bool negative, Wide numerator, Wide denominator, int binary_exponent) {
-  if (numerator == 0) return Real48{};
+// The Real40 nearest to numerator / denominator * 2^binary_exponent.
+Real40 RoundQuotient(bool negative, Wide numerator, Wide denominator, int binary_exponent) {
+  if (numerator == 0) return Real40{};
   const Wide low = Wide{1} << kSignificandBits;
   const Wide high = low << 1;
   // Scale so the quotient has 41 bits: 40 to keep and one that decides the rounding.
@@ -41,30 +41,30 @@ Real48 RoundQuotient(bool negative, Wide numerator, Wide denominator, int binary
         significand >>= 1;
         ++exponent;
       }
-      return Real48{negative, exponent, significand};
+      return Real40{negative, exponent, significand};
     }
   }
 }
 
 }  // namespace
 
-Real48 RealFromInteger(std::int32_t value) {
+Real40 RealFromInteger(std::int32_t value) {
   const std::uint64_t magnitude = value < 0
                                       ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
                                       : static_cast<std::uint64_t>(value);
   return RoundQuotient(value < 0, magnitude, 1, 0);
 }
 
-Real48 RealDivide(Real48 dividend, Real48 divisor) {
+Real40 RealDivide(Real40 dividend, Real40 divisor) {
   return RoundQuotient(dividend.negative != divisor.negative, dividend.significand, divisor.significand,
                        dividend.exponent - divisor.exponent);
 }
 
-Real48 RealDivideByPowerOfTen(Real48 x, int n) {
+Real40 RealDivideByPowerOfTen(Real40 x, int n) {
   return RoundQuotient(x.negative, x.significand, PowerOfTen(n), x.exponent);
 }
 
-Real48 RealMultiplyByPowerOfTen(Real48 x, int n) {
+Real40 RealMultiplyByPowerOfTen(Real40 x, int n) {
   return RoundQuotient(x.negative, Wide{x.significand} * PowerOfTen(n), 1, x.exponent);
 }
 
