@@ -22,10 +22,14 @@ BbsDirectory::BbsDirectory(int user_count) {
   WriteUsers(users);
 }
 
-void BbsDirectory::WriteUsers(const std::vector<UserRecord>& users) const {
+Bytes UserFileBytes(const std::vector<UserRecord>& users) {
   Bytes bytes;
   for (const UserRecord& user : users) bytes.insert(bytes.end(), user.bytes.begin(), user.bytes.end());
-  dir.Write("DATA/USER.LST", bytes);
+  return bytes;
+}
+
+void BbsDirectory::WriteUsers(const std::vector<UserRecord>& users) const {
+  dir.Write("DATA/USER.LST", UserFileBytes(users));
 }
 
 ProgramRun BbsDirectory::Convert(const std::string& switches) const {
@@ -39,6 +43,13 @@ std::string BbsDirectory::CopyOfProgram() const {
   std::filesystem::copy_file(ZANTOBEL_BINARY, copy, std::filesystem::copy_options::overwrite_existing);
   chmod(copy.c_str(), 0755);
   return copy;
+}
+
+RunOptions BbsDirectory::Unprivileged() const {
+  RunOptions options;
+  options.binary = CopyOfProgram();
+  options.as_unprivileged_user = true;
+  return options;
 }
 
 std::string ExpandScreen(std::string_view notation) {

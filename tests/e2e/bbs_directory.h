@@ -13,6 +13,9 @@ namespace zantobel::testing {
 // Record n's name field ("@N") holds "User n".
 UserRecord NumberedUser(int n);
 
+// The records one after the other, as user.lst holds them.
+Bytes UserFileBytes(const std::vector<UserRecord>& users);
+
 struct BbsDirectory {
   // status.dat names "DATA\" and "AFILES\"; user.lst holds user_count records.
   explicit BbsDirectory(int user_count = 3);
@@ -29,6 +32,8 @@ struct BbsDirectory {
 
   // A copy of the program inside the directory, runnable by any user.
   std::string CopyOfProgram() const;
+  // Runs that copy as the unprivileged user (permission errors cannot be had as root).
+  RunOptions Unprivileged() const;
 
   TempDir dir;
 };

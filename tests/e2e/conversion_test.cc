@@ -75,19 +75,13 @@ TEST(Conversion, PathsAreJoinedWithoutSeparator) {
   bbs.WriteTemplate("@N");
   // DataPath "DATA" names DATAuser.lst beside the directory; AfilesPath "" is the current directory.
   bbs.dir.Write("status.dat", StatusFileBytes("DATA", ""));
-  std::vector<UserRecord> users = {NumberedUser(0), NumberedUser(7)};
-  Bytes bytes;
-  for (const UserRecord& user : users) bytes.insert(bytes.end(), user.bytes.begin(), user.bytes.end());
-  bbs.dir.Write("DATAuser.lst", bytes);
+  bbs.dir.Write("DATAuser.lst", UserFileBytes({NumberedUser(0), NumberedUser(7)}));
   EXPECT_EQ(bbs.Convert().exit_status, 0);
   EXPECT_EQ(bbs.dir.Read("out.ans"), "User 7");
 
   // An empty DataPath opens user.lst in the current directory.
   bbs.dir.Write("status.dat", StatusFileBytes("", "AFILES\\"));
-  users[1] = NumberedUser(9);
-  bytes.clear();
-  for (const UserRecord& user : users) bytes.insert(bytes.end(), user.bytes.begin(), user.bytes.end());
-  bbs.dir.Write("user.lst", bytes);
+  bbs.dir.Write("user.lst", UserFileBytes({NumberedUser(0), NumberedUser(9)}));
   EXPECT_EQ(bbs.Convert().exit_status, 0);
   EXPECT_EQ(bbs.Screen(), "User 9");
 }

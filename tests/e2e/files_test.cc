@@ -24,12 +24,7 @@ TEST(Files, NamesAreFoundInAnyCase) {
   dir.MakeDirectory("bbs");
   dir.MakeDirectory("bbs/data");
   dir.MakeDirectory("bbs/afiles");
-  Bytes users;
-  for (int n = 0; n < 2; ++n) {
-    const UserRecord user = NumberedUser(n);
-    users.insert(users.end(), user.bytes.begin(), user.bytes.end());
-  }
-  dir.Write("bbs/data/USER.LST", users);
+  dir.Write("bbs/data/USER.LST", UserFileBytes({NumberedUser(0), NumberedUser(1)}));
   dir.Write("bbs/info.ans", "@N");
   dir.Write("bbs/afiles/Screen.Ans", "old");
 
@@ -67,13 +62,9 @@ TEST(Files, ReadOnlyBbsFilesAreEnough) {
   BbsDirectory bbs;
   bbs.WriteTemplate("@N");
   bbs.dir.Write("AFILES/out.ans", "old");
-  const std::string program = bbs.CopyOfProgram();
   for (const char* name : {"status.dat", "DATA/USER.LST", "info.ans"}) chmod(bbs.dir.Path(name).c_str(), 0444);
   chmod(bbs.dir.Path("AFILES").c_str(), 0777);
-  RunOptions options;
-  options.binary = program;
-  options.as_unprivileged_user = true;
-  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, bbs.Unprivileged());
   EXPECT_EQ(run.exit_status, 0) << run.console;
   EXPECT_EQ(run.console, BannerBytes());
   EXPECT_EQ(bbs.Screen(), "User 1");
@@ -96,10 +87,7 @@ TEST(Files, StatusFileFailures) {
   // Unreadable: it does not open for reading, so it is not found.
   bbs.dir.Write("status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
   chmod(bbs.dir.Path("status.dat").c_str(), 0);
-  RunOptions options;
-  options.binary = bbs.CopyOfProgram();
-  options.as_unprivileged_user = true;
-  run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+  run = bbs.Run({"1", "info.ans", "out.ans"}, bbs.Unprivileged());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.console,
             BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}"));
@@ -134,10 +122,7 @@ TEST(Files, UserFileFailures) {
 
   bbs.dir.Write("status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
   chmod(bbs.dir.Path("DATA/USER.LST").c_str(), 0);
-  RunOptions options;
-  options.binary = bbs.CopyOfProgram();
-  options.as_unprivileged_user = true;
-  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, bbs.Unprivileged());
   EXPECT_EQ(run.exit_status, 5);
   EXPECT_EQ(run.console, FatalBytes("Runtime error 005 at LoadCallerRecord.\r\n"));
 }
@@ -173,10 +158,7 @@ TEST(Files, AfilesNotWritable) {
   bbs.WriteTemplate("new");
   bbs.dir.Write("AFILES/out.ans", "old");
   chmod(bbs.dir.Path("AFILES").c_str(), 0755);
-  RunOptions options;
-  options.binary = bbs.CopyOfProgram();
-  options.as_unprivileged_user = true;
-  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, bbs.Unprivileged());
   EXPECT_EQ(run.exit_status, 5);
   EXPECT_EQ(run.console, FatalBytes("Runtime error 005 at ConvertTemplate.\r\n"));
   EXPECT_EQ(bbs.Screen(), "old");
