@@ -81,16 +81,24 @@ std::uint64_t LoadLittleEndian64(const std::uint8_t* p) {
   return value;
 }
 
+// The offset of the value after the first marker, if the file holds one.
+std::optional<std::size_t> FirstStampValue(std::span<const std::uint8_t> file) {
+  const std::uint8_t* end = file.data() + file.size();
+  const std::uint8_t* marker = FindMarker(file.data(), end);
+  if (marker == nullptr || end - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(marker - file.data()) + kStampMarkerSize;
+}
+
 }  // namespace
 
 std::optional<std::size_t> FindStampValue(std::span<const std::uint8_t> file) {
-  const std::uint8_t* end = file.data() + file.size();
-  const std::uint8_t* first = FindMarker(file.data(), end);
-  if (first == nullptr || end - first < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
-    return std::nullopt;
-  }
-  if (FindMarker(first + 1, end) != nullptr) return std::nullopt;
-  return static_cast<std::size_t>(first - file.data()) + kStampMarkerSize;
+  const std::optional<std::size_t> value = FirstStampValue(file);
+  if (!value) return std::nullopt;
+  const std::uint8_t* after_first_marker = file.data() + *value - kStampMarkerSize + 1;
+  if (FindMarker(after_first_marker, file.data() + file.size()) != nullptr) return std::nullopt;
+  return value;
 }
 
 std::uint64_t ProgramChecksum(std::span<const std::uint8_t> file) {
@@ -116,12 +124,9 @@ bool ProgramFileIsIntact(const std::string& path) {
   if (!ReadWholeFile(path, contents)) return false;
   const std::span<std::uint8_t> file = contents.span();
   // The marker was unique when the build stamped it; the first one found is the stamp.
-  const std::uint8_t* marker = FindMarker(file.data(), file.data() + file.size());
-  if (marker == nullptr ||
-      file.data() + file.size() - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
-    return false;
-  }
-  std::uint8_t* value = file.data() + (marker - file.data()) + kStampMarkerSize;
+  const std::optional<std::size_t> value_offset = FirstStampValue(file);
+  if (!value_offset) return false;
+  std::uint8_t* value = file.data() + *value_offset;
   const std::uint64_t stamped = LoadWord(value, kStampValueSize);
   std::fill_n(value, kStampValueSize, 0);
   return ProgramChecksum(file) == stamped;
