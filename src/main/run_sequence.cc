@@ -17,6 +17,7 @@
 
 namespace zantobel {
 
+// Everything one run works with; RunSteps owns it and passes it down.
 struct RunState {
   CommandLine Arguments;
   StatusPaths Paths;

@@ -8,9 +8,6 @@
 
 namespace zantobel {
 
-// Everything one run works with; RunSequence owns it.
-struct RunState;
-
 // The whole run: self-check, banner, command line, status file, the
 // caller's record and the conversion. Ends the process with its exit
 // status: 0 for every orderly stop, the DOS error number for a fatal I/O
