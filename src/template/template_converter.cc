@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -95,7 +95,10 @@ void WriteRun(BufferedWriter& writer, const std::uint8_t* run, std::size_t size)
   }
 }
 
-void AddToShift(Conversion& conversion, const Replacement& replacement) {
+// Writes the code's Replacement and adds its width less the code's two columns.
+void ApplyCode(Conversion& conversion, std::uint8_t code) {
+  const Replacement& replacement = conversion.codes[code];
+  WriteReplacement(conversion.writer, replacement);
   conversion.ColumnShift = static_cast<std::int16_t>(conversion.ColumnShift + replacement.length - 2);
 }
 
@@ -111,11 +114,7 @@ void HandleByte(Conversion& conversion, std::uint8_t byte) {
 
 }  // namespace
 
-void SubstituteCode(Conversion& conversion) {
-  const Replacement& replacement = conversion.codes[Next(conversion.reader)];
-  WriteReplacement(conversion.writer, replacement);
-  AddToShift(conversion, replacement);
-}
+void SubstituteCode(Conversion& conversion) { ApplyCode(conversion, Next(conversion.reader)); }
 
 void ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
                    ConversionSwitches switches) {
@@ -137,10 +136,8 @@ void ConvertStream(TemplateReader& reader, BufferedWriter& writer, const Replace
     }
     if (*start == kCodeStart && end - start >= 2) {
       // A code whose character is in the buffer: what SubstituteCode does, without the reader's checks.
-      const Replacement& replacement = codes[start[1]];
-      WriteReplacement(writer, replacement);
-      AddToShift(conversion, replacement);
       reader.position += 2;
+      ApplyCode(conversion, start[1]);
     } else if (*start == kEscape && end - start >= static_cast<std::ptrdiff_t>(kCursorSequenceSize)) {
       // FindSpecial reports an ESC only while a shift is pending.
       std::uint8_t sequence[kCursorSequenceSize];
