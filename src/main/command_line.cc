@@ -16,7 +16,30 @@ bool ContainsEither(std::string_view text, char upper, char lower) {
   return text.find(upper) != std::string_view::npos || text.find(lower) != std::string_view::npos;
 }
 
+bool SeparatesWords(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
 }  // namespace
+
+std::vector<std::string> SplitDosWords(std::span<const std::string_view> arguments) {
+  std::vector<std::string> words;
+  std::string word;
+  for (std::string_view argument : arguments) {
+    for (char c : argument) {
+      if (!SeparatesWords(c)) {
+        word += c;
+      } else if (!word.empty()) {
+        words.push_back(std::move(word));
+        word.clear();
+      }
+    }
+    // The blank that joins this argument to the next.
+    if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
 
 std::optional<std::int32_t> ToNumber(std::string_view text) {
   std::size_t i = 0;

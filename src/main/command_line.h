@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zantobel {
 
@@ -18,12 +19,17 @@ struct CommandLine {
   bool NoAbortSwitch = false;
 };
 
+// The words of the command line as DOS sees them: the arguments joined with
+// blanks and split again at every character of code 0x20 or below, so a CR
+// from a DOS menu line or a TAB separates and an empty argument vanishes.
+std::vector<std::string> SplitDosWords(std::span<const std::string_view> arguments);
+
 // The number in text: leading blanks, an optional sign, then decimal
 // digits (below 2^31) or "$" and hexadecimal digits (up to 32 bits), to the
 // end of the text. Nothing when text is not such a number.
 std::optional<std::int32_t> ToNumber(std::string_view text);
 
-// Fills command_line from arguments (the program name not included).
+// Fills command_line from the words (the program name not included).
 // Returns nothing, or the message to stop the run with after the usage screen.
 std::optional<std::string> ParseCommandLine(std::span<const std::string_view> arguments, CommandLine& command_line);
 

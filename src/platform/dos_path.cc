@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,10 @@
 namespace zantobel {
 namespace {
 
+// Parent directories tried for a drive's root, at most; deeper trees than
+// this are not BBS layouts.
+constexpr int kMaxDriveRootLevels = 64;
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -18,6 +23,17 @@ char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 // The name in directory that matches name case-insensitively, first in byte
@@ -41,17 +57,7 @@ std::string Join(const std::string& directory, std::string_view name) {
   return joined;
 }
 
-}  // namespace
-
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
+std::vector<std::string_view> SplitParts(std::string_view dos_path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= dos_path.size(); ++i) {
@@ -60,11 +66,14 @@ int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
       start = i + 1;
     }
   }
-  const bool absolute = !dos_path.empty() && IsSeparator(dos_path.front());
-  const bool names_directory = !dos_path.empty() && IsSeparator(dos_path.back());
+  return parts;
+}
 
-  std::string path = absolute ? "/" : "";
-  resolved.exists = absolute;  // the root exists; an empty path names nothing
+// Resolves dos_path below base ("" is the current directory).
+int ResolveBelow(std::string path, std::string_view dos_path, HostPath& resolved) {
+  const std::vector<std::string_view> parts = SplitParts(dos_path);
+  const bool names_directory = !dos_path.empty() && IsSeparator(dos_path.back());
+  resolved.exists = !path.empty();  // a base exists; an empty path names nothing
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string candidate = Join(path, parts[i]);
@@ -86,6 +95,60 @@ int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
   if (names_directory && !parts.empty()) path += '/';
   resolved.path = std::move(path);
   return 0;
+}
+
+// The host directory that stands for drive letter. ZANTOBEL_DRIVE_<LETTER>
+// names it; without that, it is the nearest of the current directory and
+// its parents that holds directory_part. Nothing when there is none.
+std::optional<std::string> DriveRoot(char letter, std::string_view directory_part) {
+  const std::string variable = std::string("ZANTOBEL_DRIVE_") + UpperAscii(letter);
+  if (const char* root = std::getenv(variable.c_str()); root != nullptr && *root != '\0') {
+    if (!IsDirectory(root)) return std::nullopt;
+    return std::string(root);
+  }
+  std::string candidate;  // the current directory, then "..", "../..", ...
+  for (int level = 0; level < kMaxDriveRootLevels; ++level) {
+    HostPath directory;
+    if (ResolveBelow(candidate.empty() ? "." : candidate, directory_part, directory) == 0 && directory.exists &&
+        IsDirectory(directory.path)) {
+      return candidate.empty() ? std::string(".") : candidate;
+    }
+    if (SameEntry(candidate.empty() ? "." : candidate, "/")) break;
+    candidate = candidate.empty() ? ".." : candidate + "/..";
+  }
+  return std::nullopt;
+}
+
+bool HasDriveLetter(std::string_view dos_path) {
+  return dos_path.size() >= 2 && dos_path[1] == ':' && UpperAscii(dos_path[0]) >= 'A' && UpperAscii(dos_path[0]) <= 'Z';
+}
+
+}  // namespace
+
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
+  if (!HasDriveLetter(dos_path)) {
+    const bool absolute = !dos_path.empty() && IsSeparator(dos_path.front());
+    return ResolveBelow(absolute ? "/" : "", dos_path, resolved);
+  }
+  // "C:NAME" is "C:\NAME": every name on a drive starts at its root.
+  std::string_view on_drive = dos_path.substr(2);
+  std::size_t last_separator = on_drive.find_last_of("\\/");
+  if (last_separator == std::string_view::npos) last_separator = 0;
+  const std::optional<std::string> root = DriveRoot(dos_path[0], on_drive.substr(0, last_separator));
+  if (!root) {
+    resolved.path.clear();
+    resolved.exists = false;
+    return kDosPathNotFound;
+  }
+  return ResolveBelow(*root, on_drive.empty() ? std::string_view("\\") : on_drive, resolved);
 }
 
 }  // namespace zantobel

@@ -5,8 +5,15 @@
 // way DOS would find it: "\" and "/" both separate directories, and each
 // part that does not exist as written is matched case-insensitively (ASCII
 // letters) among the names of its directory. The exact name wins; among
-// several case-insensitive matches the first in byte order wins. A drive
-// letter is not mapped: "C:" is just a name.
+// several case-insensitive matches the first in byte order wins.
+//
+// A name that starts with a letter and a colon is on a DOS drive ("C:NAME"
+// is "C:\NAME"). The drive's root is the directory that the environment
+// variable ZANTOBEL_DRIVE_<LETTER> names, taken as written; without it, the
+// nearest of the current directory and its parents in which the name's
+// directory part is found. A board whose status.dat holds "C:\TG\DATA\",
+// run from /srv/dosc/TG, so finds /srv/dosc/TG/DATA. No root means the
+// name is not found.
 #pragma once
 
 #include <string>
@@ -20,7 +27,7 @@ struct HostPath {
 };
 
 // Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the
-// way does not exist in any case. A last part that matches nothing keeps its
+// way does not exist in any case or a drive has no root. A last part that matches nothing keeps its
 // spelling (exists is false), so it can be created under the name given.
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
 

@@ -83,7 +83,6 @@ TEST(DosPath, RelativePathsAndTheRoot) {
   EXPECT_EQ(ResolveDosPath("\\TMP", host), 0);
   EXPECT_EQ(host.path, "/tmp");
   EXPECT_TRUE(host.exists);
-  EXPECT_EQ(ResolveDosPath("C:\\TG\\DATA\\user.lst", host), kDosPathNotFound);  // drive letters are names
 }
 
 TEST(DosPath, SameDosName) {

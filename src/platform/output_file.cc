@@ -76,6 +76,26 @@ int LinkTemp(OutputFile& output) {
   return kDosAccessDenied;
 }
 
+// The screen itself, truncated and written again: the way to replace it in
+// a directory that refuses new files. A screen we may not write stays as it is.
+int RewriteInPlace(OutputFile& output) {
+  const int fd = open(output.final_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosErrorNumber(errno);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    const int error = DosErrorNumber(errno);
+    close(fd);
+    return error;
+  }
+  output.fd = fd;
+  output.in_place = true;
+  return 0;
+}
+
 }  // namespace
 
 int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
@@ -88,12 +108,17 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   output.directory = slash == std::string::npos ? "" : host.path.substr(0, slash + 1);
   output.final_path = host.path;
   output.temp_path.clear();
+  output.in_place = false;
 
   struct stat previous;
   const bool replacing = host.exists && stat(host.path.c_str(), &previous) == 0;
   if (replacing && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
 
-  if (int error = CreateTemp(output)) return error;
+  if (int error = CreateTemp(output)) {
+    // A directory that takes no new files may still hold a screen we may write.
+    if (error == kDosAccessDenied && replacing && S_ISREG(previous.st_mode)) return RewriteInPlace(output);
+    return error;
+  }
   if (replacing) {
     // Keep owner and group where we may (we may not, unless privileged), then the mode.
     if (fchown(output.fd, previous.st_uid, previous.st_gid) != 0) {
@@ -109,6 +134,11 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
 }
 
 int CommitOutputFile(OutputFile& output) {
+  if (output.in_place) {
+    const int fd = output.fd;
+    output.fd = -1;
+    return close(fd) != 0 && errno != EINTR ? kDosDiskWriteError : 0;
+  }
   int error = output.temp_path.empty() ? LinkTemp(output) : 0;
   const int fd = output.fd;
   output.fd = -1;

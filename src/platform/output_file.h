@@ -4,7 +4,9 @@
 // where the file system cannot do that, a hidden temporary name created
 // exclusively). Only CommitOutputFile gives it the final name, in one
 // rename, so the BBS never shows a torn screen and a failed run leaves the
-// previous screen as it was.
+// previous screen as it was. Replacing in one step needs write access to the
+// directory: where it refuses new files, an existing screen that we may
+// write is truncated and written again in place instead.
 #pragma once
 
 #include <string>
@@ -17,6 +19,7 @@ struct OutputFile {
   std::string directory;   // host directory the screen is written in
   std::string final_path;  // host path the screen gets
   std::string temp_path;   // the temporary's name once it has one
+  bool in_place = false;   // writing the screen itself: the directory takes no new files
 };
 
 // Prepares the screen named by dos_path (cut to 79 characters; found like

@@ -67,6 +67,8 @@ StartedProgram StartProgram(const std::string& directory, const std::vector<std:
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     if (options.umask) umask(*options.umask);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("ZANTOBEL_DRIVE_") + letter).c_str());
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (options.as_unprivileged_user && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(126);
     }

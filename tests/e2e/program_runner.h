@@ -37,6 +37,9 @@ struct RunOptions {
   std::optional<rlim_t> file_size_limit;
   bool as_unprivileged_user = false;  // the "nobody" user, when run as root
   std::optional<mode_t> umask;
+  // Set in the run's environment, after every ZANTOBEL_DRIVE_ variable of
+  // the test's own environment is removed.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct ProgramRun {

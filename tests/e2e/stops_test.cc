@@ -18,7 +18,7 @@ TEST(Stops, NoArgumentsShowsUsageAndInvalidUserNumberZero) {
 TEST(Stops, UserNumbersThatAreNotNumbers) {
   BbsDirectory bbs;
   bbs.WriteTemplate("x");
-  for (const char* number : {"abc", "0", "12x", "12 ", "-", "", "2147483648", "65536", "$", "+"}) {
+  for (const char* number : {"abc", "0", "12x", "-", "", "2147483648", "65536", "$", "+"}) {
     SCOPED_TRACE(number);
     const ProgramRun run = bbs.Run({number, "info.ans", "out.ans"});
     EXPECT_EQ(run.exit_status, 0);
