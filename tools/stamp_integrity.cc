@@ -1,6 +1,5 @@
-// Build step: stamps a binary with the checksum of its own file.
+// Build step: stamps a binary with the checksum of its code and read-only data.
 #include <cstdio>
-#include <string>
 
 #include "main/integrity.h"
 
@@ -9,10 +8,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zantobel_stamp BINARY\n");
     return 2;
   }
-  const std::string error = zantobel::StampProgramFile(argv[1]);
-  if (!error.empty()) {
-    std::fprintf(stderr, "zantobel_stamp: %s\n", error.c_str());
-    return 1;
+  const char* problem = nullptr;
+  switch (zantobel::StampProgramFile(argv[1])) {
+    case zantobel::StampResult::kStamped:
+      return 0;
+    case zantobel::StampResult::kUnreadable:
+      problem = "cannot read";
+      break;
+    case zantobel::StampResult::kNotAnElfFile:
+      problem = "not a 64-bit little-endian ELF file with read-only segments:";
+      break;
+    case zantobel::StampResult::kNoSingleStamp:
+      problem = "no single integrity stamp in";
+      break;
+    case zantobel::StampResult::kUnwritable:
+      problem = "cannot write";
+      break;
   }
-  return 0;
+  std::fprintf(stderr, "zantobel_stamp: %s %s\n", problem, argv[1]);
+  return 1;
 }

@@ -43,16 +43,18 @@ void WriteLineEnd(Console& console) {
   console.column = 0;
 }
 
-void FlushConsole(Console& console) {
-  const char* data = console.pending.data();
-  std::size_t left = console.pending.size();
-  while (left > 0) {
-    const ssize_t written = write(console.fd, data, left);
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) break;
     data += written;
-    left -= static_cast<std::size_t>(written);
+    size -= static_cast<std::size_t>(written);
   }
+}
+
+void FlushConsole(Console& console) {
+  WriteAll(console.fd, console.pending.data(), console.pending.size());
   console.pending.clear();
 }
 

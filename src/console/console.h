@@ -29,6 +29,9 @@ void RestoreNormalColour(Console& console);
 void WriteText(Console& console, std::string_view cp437_text);
 void WriteLineEnd(Console& console);
 
+// Writes size bytes to fd, going on after interruptions; gives up silently.
+void WriteAll(int fd, const char* data, std::size_t size);
+
 // Writes the pending bytes. A console that cannot be written to (a closed
 // pipe, say) does not stop the run: the screen file is the program's work.
 void FlushConsole(Console& console);

@@ -13,26 +13,69 @@
 
 namespace zantobel {
 
-// The stamp in the binary. volatile keeps the compiler from folding the
-// marker into code, so the marker bytes stand in the file exactly once.
-extern volatile const std::uint8_t kIntegrityStamp[kStampMarkerSize + kStampValueSize];
-__attribute__((used)) volatile const std::uint8_t kIntegrityStamp[kStampMarkerSize + kStampValueSize] = {
+// The stamp in the binary, in writable data so that it lies outside the
+// segments it covers. volatile keeps the compiler from folding the marker
+// into code, so the marker bytes stand in the file exactly once.
+extern volatile std::uint8_t kIntegrityStamp[kStampMarkerSize + kStampValueSize];
+__attribute__((used)) volatile std::uint8_t kIntegrityStamp[kStampMarkerSize + kStampValueSize] = {
     0x5A, 0x9C, 0x17, 0xE4, 0x3B, 0xD2, 0x71, 0x0F, 0xA6, 0x48, 0xC3, 0x2E, 0x95, 0x6D, 0xB0, 0x81,  // marker
     0,    0,    0,    0,    0,    0,    0,    0,  // checksum, written by the build
 };
 
 namespace {
 
+// The check reads the program's segments whole, across the guard zones that
+// AddressSanitizer places between objects in a sanitizer build: what it
+// reads is bytes, not objects, so the reads are not instrumented.
+#define ZANTOBEL_READS_RAW_MEMORY __attribute__((no_sanitize("address")))
+
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;  // odd, so multiplying is one-to-one
+constexpr std::size_t kElfHeaderSize = 64;
 
 std::uint64_t RotateLeft(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
 std::uint64_t Mix(std::uint64_t state, std::uint64_t word) { return RotateLeft(state ^ word, 29) * kMultiplier; }
 
-std::uint64_t LoadWord(const std::uint8_t* p, std::size_t size) {
+ZANTOBEL_READS_RAW_MEMORY std::uint64_t LoadLittleEndian(const std::uint8_t* p, std::size_t size) {
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return word;
+}
+
+// An 8-byte load from any address; not through memcpy, which the sanitizer intercepts.
+typedef std::uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
+
+ZANTOBEL_READS_RAW_MEMORY std::uint64_t LoadWord(const std::uint8_t* p) {
+  std::uint64_t value = *reinterpret_cast<const UnalignedWord*>(p);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
+
+// The checksum of bytes that lie at address. Four independent lanes keep
+// the multiplier busy; address and length are in the seed, so neither a
+// moved block nor the zero padding of the last word can hide a change.
+ZANTOBEL_READS_RAW_MEMORY std::uint64_t ChecksumBytes(std::span<const std::uint8_t> bytes, std::uint64_t address) {
+  std::uint64_t lane0 = bytes.size(), lane1 = kMultiplier ^ address, lane2 = ~bytes.size(), lane3 = address;
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  for (; end - p >= 32; p += 32) {
+    lane0 = Mix(lane0, LoadWord(p));
+    lane1 = Mix(lane1, LoadWord(p + 8));
+    lane2 = Mix(lane2, LoadWord(p + 16));
+    lane3 = Mix(lane3, LoadWord(p + 24));
+  }
+  for (; end - p >= 8; p += 8) lane0 = Mix(lane0, LoadWord(p));
+  lane0 = Mix(lane0, LoadLittleEndian(p, static_cast<std::size_t>(end - p)));
+  return Mix(Mix(Mix(lane0, lane1), lane2), lane3);
+}
+
+// e_shoff, e_shentsize, e_shnum and e_shstrndx: strip and objcopy rewrite them.
+std::array<std::uint8_t, kElfHeaderSize> HeaderWithoutSectionFields(const std::uint8_t* header) {
+  std::array<std::uint8_t, kElfHeaderSize> copy;
+  std::memcpy(copy.data(), header, kElfHeaderSize);
+  std::fill(copy.begin() + 40, copy.begin() + 48, 0);
+  std::fill(copy.begin() + 58, copy.begin() + 64, 0);
+  return copy;
 }
 
 std::array<std::uint8_t, kStampMarkerSize> Marker() {
@@ -41,11 +84,16 @@ std::array<std::uint8_t, kStampMarkerSize> Marker() {
   return marker;
 }
 
+const std::uint8_t* FindMarker(const std::uint8_t* from, const std::uint8_t* end) {
+  const auto marker = Marker();
+  const void* found = memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size());
+  return static_cast<const std::uint8_t*>(found);
+}
+
 // The whole file in one read, into memory that is not cleared first.
 struct FileContents {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
-  std::span<std::uint8_t> span() const { return {bytes.get(), size}; }
 };
 
 bool ReadWholeFile(const std::string& path, FileContents& contents) {
@@ -68,89 +116,88 @@ bool ReadWholeFile(const std::string& path, FileContents& contents) {
   return ok;
 }
 
-const std::uint8_t* FindMarker(const std::uint8_t* from, const std::uint8_t* end) {
-  const auto marker = Marker();
-  const void* found = memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size());
-  return static_cast<const std::uint8_t*>(found);
+}  // namespace
+
+std::uint64_t ProgramChecksum(const ProgramSegments& segments) {
+  std::uint64_t state = Mix(kMultiplier, segments.Count);
+  for (std::size_t i = 0; i < segments.Count; ++i) {
+    const ProgramSegment& segment = segments.Segment[i];
+    std::span<const std::uint8_t> bytes = segment.Bytes;
+    std::uint64_t address = segment.Address;
+    if (segment.FileOffset == 0 && bytes.size() >= kElfHeaderSize) {
+      state = Mix(state, ChecksumBytes(HeaderWithoutSectionFields(bytes.data()), address));
+      bytes = bytes.subspan(kElfHeaderSize);
+      address += kElfHeaderSize;
+    }
+    state = Mix(state, ChecksumBytes(bytes, address));
+  }
+  return state ^ (state >> 32);
 }
 
-std::uint64_t LoadLittleEndian64(const std::uint8_t* p) {
-  std::uint64_t value;
-  std::memcpy(&value, p, 8);
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-  return value;
+bool ProgramIsIntact() {
+  const ProgramSegments segments = LoadedReadOnlySegments();
+  if (segments.Count == 0) return false;
+  std::uint64_t stamped = 0;
+  for (std::size_t i = 0; i < kStampValueSize; ++i) {
+    stamped |= static_cast<std::uint64_t>(kIntegrityStamp[kStampMarkerSize + i]) << (8 * i);
+  }
+  return ProgramChecksum(segments) == stamped;
 }
 
-// The offset of the value after the first marker, if the file holds one.
-std::optional<std::size_t> FirstStampValue(std::span<const std::uint8_t> file) {
+std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file) {
+  constexpr std::uint8_t kMagic[] = {0x7F, 'E', 'L', 'F', 2 /* 64-bit */, 1 /* little-endian */};
+  constexpr std::uint32_t kLoadable = 1, kWritable = 2;
+  if (file.size() < kElfHeaderSize || !std::equal(std::begin(kMagic), std::end(kMagic), file.begin())) {
+    return std::nullopt;
+  }
+  const std::uint64_t table = LoadLittleEndian(&file[32], 8);
+  const std::uint64_t entry_size = LoadLittleEndian(&file[54], 2);
+  const std::uint64_t entries = LoadLittleEndian(&file[56], 2);
+  if (entry_size < 56 || table > file.size() || entries > (file.size() - table) / entry_size) return std::nullopt;
+  ProgramSegments segments;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::uint8_t* header = &file[table + i * entry_size];
+    const std::uint64_t type = LoadLittleEndian(header, 4), flags = LoadLittleEndian(header + 4, 4);
+    if (type != kLoadable || (flags & kWritable) != 0) continue;
+    const std::uint64_t offset = LoadLittleEndian(header + 8, 8), size = LoadLittleEndian(header + 32, 8);
+    if (offset > file.size() || size > file.size() - offset || segments.Count == kMaxProgramSegments) {
+      return std::nullopt;
+    }
+    segments.Segment[segments.Count++] = {LoadLittleEndian(header + 16, 8), offset, file.subspan(offset, size)};
+  }
+  return segments;
+}
+
+std::optional<std::size_t> FindSingleStamp(std::span<const std::uint8_t> file) {
   const std::uint8_t* end = file.data() + file.size();
   const std::uint8_t* marker = FindMarker(file.data(), end);
-  if (marker == nullptr || end - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize)) {
+  if (marker == nullptr || end - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize) ||
+      FindMarker(marker + 1, end) != nullptr) {
     return std::nullopt;
   }
   return static_cast<std::size_t>(marker - file.data()) + kStampMarkerSize;
 }
 
-}  // namespace
-
-std::optional<std::size_t> FindStampValue(std::span<const std::uint8_t> file) {
-  const std::optional<std::size_t> value = FirstStampValue(file);
-  if (!value) return std::nullopt;
-  const std::uint8_t* after_first_marker = file.data() + *value - kStampMarkerSize + 1;
-  if (FindMarker(after_first_marker, file.data() + file.size()) != nullptr) return std::nullopt;
-  return value;
-}
-
-std::uint64_t ProgramChecksum(std::span<const std::uint8_t> file) {
-  // Four independent lanes keep the multiplier busy; the file length is in
-  // the seed, so the zero padding of the last word cannot hide a change.
-  std::uint64_t lane0 = file.size(), lane1 = kMultiplier, lane2 = ~file.size(), lane3 = 0;
-  const std::uint8_t* p = file.data();
-  const std::uint8_t* const end = p + file.size();
-  for (; end - p >= 32; p += 32) {
-    lane0 = Mix(lane0, LoadLittleEndian64(p));
-    lane1 = Mix(lane1, LoadLittleEndian64(p + 8));
-    lane2 = Mix(lane2, LoadLittleEndian64(p + 16));
-    lane3 = Mix(lane3, LoadLittleEndian64(p + 24));
-  }
-  for (; end - p >= 8; p += 8) lane0 = Mix(lane0, LoadLittleEndian64(p));
-  lane0 = Mix(lane0, LoadWord(p, static_cast<std::size_t>(end - p)));
-  const std::uint64_t state = Mix(Mix(Mix(lane0, lane1), lane2), lane3);
-  return state ^ (state >> 32);
-}
-
-bool ProgramFileIsIntact(const std::string& path) {
+StampResult StampProgramFile(const std::string& path) {
   FileContents contents;
-  if (!ReadWholeFile(path, contents)) return false;
-  const std::span<std::uint8_t> file = contents.span();
-  // The marker was unique when the build stamped it; the first one found is the stamp.
-  const std::optional<std::size_t> value_offset = FirstStampValue(file);
-  if (!value_offset) return false;
-  std::uint8_t* value = file.data() + *value_offset;
-  const std::uint64_t stamped = LoadWord(value, kStampValueSize);
-  std::fill_n(value, kStampValueSize, 0);
-  return ProgramChecksum(file) == stamped;
-}
-
-std::string StampProgramFile(const std::string& path) {
-  FileContents contents;
-  if (!ReadWholeFile(path, contents)) return "cannot read " + path;
-  const std::span<std::uint8_t> file = contents.span();
-  const std::optional<std::size_t> value_offset = FindStampValue(file);
-  if (!value_offset) return "no single integrity stamp in " + path;
-  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(*value_offset), kStampValueSize, 0);
-  std::uint64_t checksum = ProgramChecksum(file);
+  if (!ReadWholeFile(path, contents)) return StampResult::kUnreadable;
+  const std::span<const std::uint8_t> file(contents.bytes.get(), contents.size);
+  const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(file);
+  if (!segments || segments->Count == 0) return StampResult::kNotAnElfFile;
+  const std::optional<std::size_t> value_offset = FindSingleStamp(file);
+  if (!value_offset) return StampResult::kNoSingleStamp;
+  std::uint64_t checksum = ProgramChecksum(*segments);
   std::uint8_t value[kStampValueSize];
   for (std::uint8_t& byte : value) {
     byte = static_cast<std::uint8_t>(checksum);
     checksum >>= 8;
   }
   const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return "cannot write " + path;
+  if (fd < 0) return StampResult::kUnwritable;
   const bool written =
       pwrite(fd, value, sizeof value, static_cast<off_t>(*value_offset)) == static_cast<ssize_t>(sizeof value);
-  if (close(fd) != 0 || !written) return "cannot write " + path;
-  return {};
+  if (close(fd) != 0 || !written) return StampResult::kUnwritable;
+  return StampResult::kStamped;
 }
 
 }  // namespace zantobel

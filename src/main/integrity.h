@@ -1,12 +1,16 @@
-// The program's check of its own file.
+// The program's check of its own code and read-only data.
 //
-// The build stamps a checksum of the linked binary into the binary itself:
-// the last 8 bytes of a stamp that a 16-byte marker leads, computed with
-// those 8 bytes taken as zero. At every run the program reads its own file
-// once, finds the stamp by its marker and computes the checksum again. Each
-// step of the checksum is a one-to-one function of its state, so a single
-// changed byte anywhere in the file always changes the result. Installing
-// (which may strip the binary) stamps the installed copy again.
+// The build stamps into the binary a checksum of its read-only loadable
+// segments (code, read-only data and the ELF headers, with the ELF header's
+// three fields about section headers taken as zero), computed from the
+// file. Every run computes the same checksum over those segments as they
+// are loaded in memory, so the check needs no access to the program's file
+// and no /proc. Stripping symbols or debug information and adding a debug
+// link change only section headers and sections that are not loaded, so a
+// packaged binary still passes; any changed byte of code or read-only data
+// fails. Each step of the checksum is a one-to-one function of its state,
+// so a single changed byte always changes the result. The stamp itself
+// lies in writable data, outside what it covers.
 #pragma once
 
 #include <cstddef>
@@ -15,22 +19,30 @@
 #include <span>
 #include <string>
 
+#include "platform/loaded_program.h"
+
 namespace zantobel {
 
 inline constexpr std::size_t kStampMarkerSize = 16;
 inline constexpr std::size_t kStampValueSize = 8;
 
-// The offset of the stamp's value in file, if the marker is found exactly once.
-std::optional<std::size_t> FindStampValue(std::span<const std::uint8_t> file);
+// True when the running program's read-only segments match its stamp.
+bool ProgramIsIntact();
 
-// The checksum of file, whose stamp value has been set to zero.
-std::uint64_t ProgramChecksum(std::span<const std::uint8_t> file);
+// The checksum that the stamp holds, over segments.
+std::uint64_t ProgramChecksum(const ProgramSegments& segments);
 
-// True when the file at path carries a stamp that matches its contents.
-bool ProgramFileIsIntact(const std::string& path);
+// The read-only loadable segments of the 64-bit little-endian ELF file held
+// in file, as its program headers describe them. Nothing when file is no such ELF file.
+std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file);
 
-// Writes the matching stamp into the binary at path. Returns an error
-// message, or an empty string.
-std::string StampProgramFile(const std::string& path);
+// The offset of the stamp's value in file, when the stamp's marker is
+// found there exactly once.
+std::optional<std::size_t> FindSingleStamp(std::span<const std::uint8_t> file);
+
+enum class StampResult { kStamped, kUnreadable, kNotAnElfFile, kNoSingleStamp, kUnwritable };
+
+// Writes the matching stamp into the binary at path.
+StampResult StampProgramFile(const std::string& path);
 
 }  // namespace zantobel

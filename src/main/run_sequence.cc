@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "bbs/status_file.h"
 #include "bbs/user_file.h"
@@ -26,17 +28,31 @@ struct RunState {
 
 namespace {
 
-constexpr const char* kProgramFile = "/proc/self/exe";
+// The C++ runtime calls its new handler without any context, so the one
+// thing the out-of-memory report needs to know lives here: the step under
+// way, and the console whose pending bytes go out before the report.
+const char* step_under_way = "RunSequence";
+Console* run_console = nullptr;
 
 // "Runtime error 101 at ConvertTemplate." on standard output, outside the
-// colour console. Returns the exit status, the error number.
+// colour console. Returns the exit status, the error number. Allocates
+// nothing, so that it can report memory that ran out.
 int ReportFatalIoError(Console& console, const IoError& error) {
   FlushConsole(console);
   char line[96];
   const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", error.number, error.location);
-  if (length > 0) console.pending.assign(line, static_cast<std::size_t>(length));
-  FlushConsole(console);
+  if (length > 0) WriteAll(console.fd, line, static_cast<std::size_t>(length));
   return error.number;
+}
+
+// Memory that ran out ends the run like a fatal I/O error. There is no
+// unwinding: throwing needs memory too. A screen being written has no name
+// yet (or a locked temporary one, which the next run removes), so the
+// previous screen stays.
+[[noreturn]] void ReportOutOfMemory() {
+  Console fallback;
+  ReportFatalIoError(run_console != nullptr ? *run_console : fallback, IoError{kDosHeapOverflow, step_under_way});
+  _exit(kDosHeapOverflow);
 }
 
 }  // namespace
@@ -50,7 +66,8 @@ int StopWithUsage(Console& console, std::string_view message) {
 }
 
 int RunSteps(std::span<const std::string_view> arguments, Console& console) {
-  if (!ProgramFileIsIntact(kProgramFile)) {
+  step_under_way = "RunSequence";
+  if (!ProgramIsIntact()) {
     ShowErrorLine(console, "The ZANTOBEL program file has been corrupted. Please install it again.");
     return 0;
   }
@@ -58,15 +75,18 @@ int RunSteps(std::span<const std::string_view> arguments, Console& console) {
 }
 
 int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& console) {
+  step_under_way = "ShowBanner";
   ShowBanner(console);
   FlushConsole(console);
 
   RunState state;
+  step_under_way = "ParseCommandLine";
   if (std::optional<std::string> stop = ParseCommandLine(arguments, state.Arguments)) {
     return StopWithUsage(console, *stop);
   }
 
   IoError error;
+  step_under_way = "ReadStatusFile";
   switch (ReadStatusFile(state.Paths, error)) {
     case StatusFileResult::kRead:
       break;
@@ -77,6 +97,7 @@ int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& cons
       return ReportFatalIoError(console, error);
   }
 
+  step_under_way = "LoadCallerRecord";
   switch (LoadCallerRecord(state.Arguments.UserNumber, state.Paths.DataPath, state.CallerRecord, error)) {
     case CallerRecordResult::kLoaded:
       break;
@@ -86,6 +107,7 @@ int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& cons
       return ReportFatalIoError(console, error);
   }
 
+  step_under_way = "ConvertTemplate";
   const ConversionSwitches switches{state.Arguments.NoAbortSwitch, state.Arguments.PauseSwitch};
   error =
       ConvertTemplate(state.Arguments.InputAnsiFilename, state.Paths.AfilesPath + state.Arguments.OutputAnsiFilename,
@@ -94,12 +116,18 @@ int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& cons
   return 0;
 }
 
-void RunSequence(std::span<const std::string_view> arguments) {
-  // A file-size limit or a closed console must end in a report, not a signal.
+void RunSequence(std::span<char* const> argv) {
+  // Memory that runs out, a file-size limit or a closed console must end in
+  // a report, not a signal.
+  std::set_new_handler(ReportOutOfMemory);
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   Console console;
-  const int status = RunSteps(arguments, console);
+  run_console = &console;
+  const std::vector<std::string_view> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  const std::vector<std::string> words = SplitDosWords(arguments);
+  const std::vector<std::string_view> word_views(words.begin(), words.end());
+  const int status = RunSteps(word_views, console);
   FlushConsole(console);
   std::exit(status);
 }

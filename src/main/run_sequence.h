@@ -8,11 +8,11 @@
 
 namespace zantobel {
 
-// The whole run: self-check, banner, command line, status file, the
-// caller's record and the conversion. Ends the process with its exit
-// status: 0 for every orderly stop, the DOS error number for a fatal I/O
-// error.
-[[noreturn]] void RunSequence(std::span<const std::string_view> arguments);
+// The whole run of the program started with argv: self-check, banner,
+// command line, status file, the caller's record and the conversion. Ends
+// the process with its exit status: 0 for every orderly stop, the DOS
+// error number for a fatal I/O error.
+[[noreturn]] void RunSequence(std::span<char* const> argv);
 
 // The run without its exit: writes to console and returns the exit status.
 int RunSteps(std::span<const std::string_view> arguments, Console& console);

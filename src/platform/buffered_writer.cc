@@ -24,23 +24,24 @@ void WriteAll(BufferedWriter& writer, const std::uint8_t* data, std::size_t size
 
 void StartWriter(BufferedWriter& writer, int fd, std::size_t capacity) {
   writer.fd = fd;
-  writer.buffer.assign(capacity, 0);
+  writer.buffer.reset(new std::uint8_t[capacity]);
+  writer.capacity = capacity;
   writer.used = 0;
   writer.failed = false;
 }
 
 bool FlushWriter(BufferedWriter& writer) {
-  WriteAll(writer, writer.buffer.data(), writer.used);
+  WriteAll(writer, writer.buffer.get(), writer.used);
   writer.used = 0;
   return !writer.failed;
 }
 
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
   FlushWriter(writer);
-  if (size >= writer.buffer.size()) {
+  if (size >= writer.capacity) {
     WriteAll(writer, data, size);
   } else {
-    std::memcpy(writer.buffer.data(), data, size);
+    std::memcpy(writer.buffer.get(), data, size);
     writer.used = size;
   }
 }

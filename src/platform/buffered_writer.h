@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace zantobel {
 
 struct BufferedWriter {
   int fd = -1;
-  std::vector<std::uint8_t> buffer;
+  std::unique_ptr<std::uint8_t[]> buffer;  // not cleared, so only what is written becomes resident
+  std::size_t capacity = 0;
   std::size_t used = 0;
   bool failed = false;  // a write stored fewer bytes than asked; later bytes are dropped
 };
@@ -26,8 +27,8 @@ bool FlushWriter(BufferedWriter& writer);
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size);
 
 inline void WriteBytes(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
-  if (size <= writer.buffer.size() - writer.used) {
-    std::memcpy(writer.buffer.data() + writer.used, data, size);
+  if (size <= writer.capacity - writer.used) {
+    std::memcpy(writer.buffer.get() + writer.used, data, size);
     writer.used += size;
   } else {
     WriteLarge(writer, data, size);
@@ -35,7 +36,7 @@ inline void WriteBytes(BufferedWriter& writer, const std::uint8_t* data, std::si
 }
 
 inline void WriteByte(BufferedWriter& writer, std::uint8_t byte) {
-  if (writer.used == writer.buffer.size()) FlushWriter(writer);
+  if (writer.used == writer.capacity) FlushWriter(writer);
   writer.buffer[writer.used++] = byte;
 }
 

@@ -9,6 +9,7 @@ inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosDiskReadError = 100;   // a read returned fewer bytes than asked
 inline constexpr int kDosDiskWriteError = 101;  // a write stored fewer bytes than asked
+inline constexpr int kDosHeapOverflow = 203;    // the run-time error for memory that ran out
 
 // A fatal I/O error: the DOS error number and the step that failed.
 // A number of 0 means that nothing failed.

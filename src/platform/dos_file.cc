@@ -16,20 +16,21 @@ std::string_view CutFileName(std::string_view name) { return name.substr(0, kFil
 int OpenForReading(std::string_view dos_name, int& fd) {
   HostPath host;
   if (int error = ResolveDosPath(CutFileName(dos_name), host)) return error;
+  // Without O_NONBLOCK a FIFO would block the open until a writer comes.
   int opened;
   do {
-    opened = open(host.path.c_str(), O_RDONLY | O_CLOEXEC);
+    opened = open(host.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return DosErrorNumber(errno);
   struct stat info;
-  if (fstat(opened, &info) != 0) {
-    const int error = DosErrorNumber(errno);
+  int error = fstat(opened, &info) != 0 ? DosErrorNumber(errno) : 0;
+  // Only a regular file is read: a directory, a FIFO or a device such as
+  // /dev/zero (which would fill the disk) is refused like an unreadable file.
+  if (error == 0 && !S_ISREG(info.st_mode)) error = kDosAccessDenied;
+  if (error == 0 && fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) error = DosErrorNumber(errno);
+  if (error != 0) {
     close(opened);
     return error;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    close(opened);
-    return kDosAccessDenied;
   }
   fd = opened;
   return 0;

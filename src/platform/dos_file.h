@@ -15,7 +15,8 @@ std::string_view CutFileName(std::string_view name);
 
 // Opens the file named by dos_name (cut to 79 characters and resolved like
 // DOS would) for reading only. Returns 0 and sets fd, or the DOS error
-// number. A directory is not a file: opening one gives kDosAccessDenied.
+// number. Only a regular file opens: a directory, a FIFO or a device gives
+// kDosAccessDenied, and the open never blocks.
 int OpenForReading(std::string_view dos_name, int& fd);
 
 // True when the file named by dos_name opens for reading (and so closes again).

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -36,11 +37,36 @@ bool SameEntry(const std::string& a, const std::string& b) {
          first.st_ino == second.st_ino;
 }
 
-// The name in directory that matches name case-insensitively, first in byte
-// order, or nothing.
-std::optional<std::string> FindCaseInsensitive(const std::string& directory, std::string_view name) {
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string joined = directory;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+std::string WithCase(std::string_view name, bool upper) {
+  std::string changed(name);
+  for (char& c : changed) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return changed;
+}
+
+// The entry of directory that name stands for: the name as written if it
+// exists, else the first in byte order that matches it case-insensitively.
+// A directory that may be searched but not listed still shows the name in
+// all upper case and in all lower case. Nothing when none exists.
+std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
+  if (EntryExists(Join(directory, name))) return std::string(name);
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) {
+    for (bool upper : {true, false}) {
+      std::string spelled = WithCase(name, upper);
+      if (EntryExists(Join(directory, spelled))) return spelled;
+    }
+    return std::nullopt;
+  }
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate(entry->d_name);
@@ -50,11 +76,10 @@ std::optional<std::string> FindCaseInsensitive(const std::string& directory, std
   return best;
 }
 
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string joined = directory;
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
+// A link on the way that points nowhere is a missing directory, not a missing file.
+bool IsDanglingLink(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 std::vector<std::string_view> SplitParts(std::string_view dos_path) {
@@ -77,11 +102,13 @@ int ResolveBelow(std::string path, std::string_view dos_path, HostPath& resolved
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string candidate = Join(path, parts[i]);
-    if (EntryExists(candidate)) {
-      resolved.exists = true;
-    } else if (std::optional<std::string> match = FindCaseInsensitive(path, parts[i])) {
+    if (std::optional<std::string> match = FindEntry(path, parts[i])) {
       candidate = Join(path, *match);
       resolved.exists = true;
+      if (!last && IsDanglingLink(candidate)) {
+        resolved.path = candidate;
+        return kDosPathNotFound;
+      }
     } else if (last) {
       resolved.exists = false;
     } else {

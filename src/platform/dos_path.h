@@ -5,7 +5,9 @@
 // way DOS would find it: "\" and "/" both separate directories, and each
 // part that does not exist as written is matched case-insensitively (ASCII
 // letters) among the names of its directory. The exact name wins; among
-// several case-insensitive matches the first in byte order wins.
+// several case-insensitive matches the first in byte order wins. In a
+// directory that refuses to be listed, the name is tried as written, in
+// upper case and in lower case.
 //
 // A name that starts with a letter and a colon is on a DOS drive ("C:NAME"
 // is "C:\NAME"). The drive's root is the directory that the environment
@@ -27,7 +29,8 @@ struct HostPath {
 };
 
 // Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the
-// way does not exist in any case or a drive has no root. A last part that matches nothing keeps its
+// way does not exist in any case (a link that points nowhere included) or
+// a drive has no root. A last part that matches nothing keeps its
 // spelling (exists is false), so it can be created under the name given.
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
 

@@ -1,6 +1,8 @@
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -17,32 +20,84 @@ namespace zantobel {
 namespace {
 
 constexpr int kNameAttempts = 64;
+constexpr char kTempPrefix[] = ".zantobel-";
+constexpr char kTempSuffix[] = ".tmp";
+constexpr std::size_t kTempRandomDigits = 16;
 
 // An unpredictable name in the output's directory; hidden, so a directory
 // listing of the afiles does not show screens that are still being written.
 std::string RandomTempPath(const std::string& directory) {
-  std::uint8_t random[8];
+  std::uint8_t random[kTempRandomDigits / 2];
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // getrandom only fails on ancient kernels; fall back to something unique.
     const auto fallback = static_cast<std::uint64_t>(getpid()) ^ reinterpret_cast<std::uintptr_t>(&random);
     for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<std::uint8_t>(fallback >> (8 * i));
   }
-  char name[40];
-  std::snprintf(name, sizeof name, ".zantobel-%02x%02x%02x%02x%02x%02x%02x%02x.tmp", random[0], random[1], random[2],
-                random[3], random[4], random[5], random[6], random[7]);
-  return directory + name;
+  std::string path = directory + kTempPrefix;
+  for (std::uint8_t byte : random) {
+    path += "0123456789abcdef"[byte >> 4];
+    path += "0123456789abcdef"[byte & 15];
+  }
+  return path + kTempSuffix;
+}
+
+bool IsTempName(std::string_view name) {
+  const std::string_view prefix(kTempPrefix), suffix(kTempSuffix);
+  if (name.size() != prefix.size() + kTempRandomDigits + suffix.size()) return false;
+  if (name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix) return false;
+  for (char c : name.substr(prefix.size(), kTempRandomDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when path still names the file open as fd.
+bool NamesOpenFile(const std::string& path, int fd) {
+  struct stat named, open;
+  return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && SameFile(named, open);
+}
+
+// Every run holds an exclusive lock on its temporary file until the file is
+// renamed over the screen. A temporary whose lock can be taken belongs to a
+// run that has died (killed between naming it and renaming it, or, where
+// the file system has no unnamed files, at any moment): it is removed. One
+// that a live run still holds is left alone. Failures change nothing.
+void RemoveLeftovers(const std::string& directory) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTempName(entry->d_name)) continue;
+    const std::string path = directory + entry->d_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        NamesOpenFile(path, fd)) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(dir);
 }
 
 int CreateNamedTemp(OutputFile& output) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string path = RandomTempPath(output.directory);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    if (fd < 0) {
+      if (errno != EEXIST && errno != EINTR) return DosErrorNumber(errno);
+      continue;
+    }
+    // Another run's clean-up may take the new file before it is locked and
+    // remove it: then the name is no longer ours and another is tried.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesOpenFile(path, fd)) {
       output.fd = fd;
       output.temp_path = std::move(path);
       return 0;
     }
-    if (errno != EEXIST && errno != EINTR) return DosErrorNumber(errno);
+    close(fd);
   }
   return kDosAccessDenied;
 }
@@ -51,6 +106,12 @@ int CreateTemp(OutputFile& output) {
   const std::string directory = output.directory.empty() ? "." : output.directory;
   const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
+    // Nobody else can reach an unnamed file: the lock is there for the moment it gets a name.
+    if (flock(fd, LOCK_EX) != 0) {
+      const int error = DosErrorNumber(errno);
+      close(fd);
+      return error;
+    }
     output.fd = fd;
     return 0;
   }
@@ -110,21 +171,26 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   output.temp_path.clear();
   output.in_place = false;
 
+  // Only a regular file at the screen's name lends the new screen its owner
+  // and mode; a link (to whatever it points at) or any other entry is simply replaced.
   struct stat previous;
-  const bool replacing = host.exists && stat(host.path.c_str(), &previous) == 0;
-  if (replacing && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
+  const bool exists = host.exists && lstat(host.path.c_str(), &previous) == 0;
+  if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
+  const bool replacing_file = exists && S_ISREG(previous.st_mode);
 
+  RemoveLeftovers(output.directory);
   if (int error = CreateTemp(output)) {
     // A directory that takes no new files may still hold a screen we may write.
-    if (error == kDosAccessDenied && replacing && S_ISREG(previous.st_mode)) return RewriteInPlace(output);
+    if (error == kDosAccessDenied && replacing_file) return RewriteInPlace(output);
     return error;
   }
-  if (replacing) {
-    // Keep owner and group where we may (we may not, unless privileged), then the mode.
+  if (replacing_file) {
+    // Keep owner and group where we may (we may not, unless privileged), then
+    // the permission bits; never set-user-ID, set-group-ID or sticky.
     if (fchown(output.fd, previous.st_uid, previous.st_gid) != 0) {
       (void)fchown(output.fd, static_cast<uid_t>(-1), previous.st_gid);
     }
-    if (fchmod(output.fd, previous.st_mode & 07777) != 0) {
+    if (fchmod(output.fd, previous.st_mode & 0777) != 0) {
       const int error = DosErrorNumber(errno);
       DiscardOutputFile(output);
       return error;
@@ -134,29 +200,37 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
 }
 
 int CommitOutputFile(OutputFile& output) {
+  // After a power cut the screen is the old one or the new one, whole: the
+  // data is on the disk before the new screen gets the name.
+  if (fdatasync(output.fd) != 0) {
+    DiscardOutputFile(output);
+    return kDosDiskWriteError;
+  }
   if (output.in_place) {
     const int fd = output.fd;
     output.fd = -1;
     return close(fd) != 0 && errno != EINTR ? kDosDiskWriteError : 0;
   }
   int error = output.temp_path.empty() ? LinkTemp(output) : 0;
-  const int fd = output.fd;
-  output.fd = -1;
-  if (close(fd) != 0 && errno != EINTR && error == 0) error = kDosDiskWriteError;
+  // Renamed while still open, and so still locked: another run's clean-up
+  // must not take a finished temporary for a dead run's.
   if (error == 0 && rename(output.temp_path.c_str(), output.final_path.c_str()) != 0) error = DosErrorNumber(errno);
   if (error != 0) {
     DiscardOutputFile(output);
     return error;
   }
   output.temp_path.clear();
+  // The data is synced, so a failing close has lost nothing.
+  close(output.fd);
+  output.fd = -1;
   return 0;
 }
 
 void DiscardOutputFile(OutputFile& output) {
-  if (output.fd >= 0) close(output.fd);
-  output.fd = -1;
   if (!output.temp_path.empty()) unlink(output.temp_path.c_str());
   output.temp_path.clear();
+  if (output.fd >= 0) close(output.fd);
+  output.fd = -1;
 }
 
 }  // namespace zantobel

@@ -24,13 +24,16 @@ struct OutputFile {
 
 // Prepares the screen named by dos_path (cut to 79 characters; found like
 // DOS would, so an existing screen of that name in any case is the one
-// replaced). A replaced screen keeps its permission bits; a new one gets
-// 0666 less the umask. Returns 0, or the DOS error number of the failed step.
+// replaced). A screen that replaces a regular file keeps its owner where the
+// process may set it and its permission bits, less set-user-ID, set-group-ID
+// and sticky; one that is new or replaces a link gets 0666 less the umask.
+// Removes the temporaries that dead runs left in the directory first.
+// Returns 0, or the DOS error number of the failed step.
 int CreateOutputFile(std::string_view dos_path, OutputFile& output);
 
-// Closes the file and renames it over the final name. Returns 0, or the DOS
-// error number (101 when the close reports lost data); on failure nothing is
-// left behind.
+// Syncs the new screen's data to the disk and renames it over the final
+// name. Returns 0, or the DOS error number (101 when the data cannot be
+// synced); on failure no temporary is left behind.
 int CommitOutputFile(OutputFile& output);
 
 // Closes and removes the unfinished file; the final name is not touched.

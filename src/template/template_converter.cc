@@ -75,8 +75,8 @@ void RealignAtEscape(Conversion& conversion) {
 // Copies all 40 bytes when they fit, which is one fixed-size move, and
 // keeps only the replacement's own length.
 void WriteReplacement(BufferedWriter& writer, const Replacement& replacement) {
-  if (writer.buffer.size() - writer.used >= kReplacementCapacity) {
-    std::memcpy(writer.buffer.data() + writer.used, replacement.text.data(), kReplacementCapacity);
+  if (writer.capacity - writer.used >= kReplacementCapacity) {
+    std::memcpy(writer.buffer.get() + writer.used, replacement.text.data(), kReplacementCapacity);
     writer.used += replacement.length;
   } else {
     WriteBytes(writer, replacement.text.data(), replacement.length);
@@ -87,8 +87,8 @@ void WriteReplacement(BufferedWriter& writer, const Replacement& replacement) {
 void WriteRun(BufferedWriter& writer, const std::uint8_t* run, std::size_t size) {
   constexpr std::size_t kShortRun = 32;
   static_assert(kShortRun <= kReadSlack);
-  if (size <= kShortRun && writer.buffer.size() - writer.used >= kShortRun) {
-    std::memcpy(writer.buffer.data() + writer.used, run, kShortRun);
+  if (size <= kShortRun && writer.capacity - writer.used >= kShortRun) {
+    std::memcpy(writer.buffer.get() + writer.used, run, kShortRun);
     writer.used += size;
   } else {
     WriteBytes(writer, run, size);
@@ -123,8 +123,8 @@ void ConvertStream(TemplateReader& reader, BufferedWriter& writer, const Replace
   // The first byte is handled before any end test: an empty template gives 0x1A.
   HandleByte(conversion, Next(reader));
   while (!writer.failed && !AtEnd(reader)) {
-    const std::uint8_t* start = reader.buffer.data() + reader.position;
-    const std::uint8_t* end = reader.buffer.data() + reader.end;
+    const std::uint8_t* start = reader.buffer.get() + reader.position;
+    const std::uint8_t* end = reader.buffer.get() + reader.end;
     const std::uint8_t* special = FindSpecial(start, end, conversion.ColumnShift != 0);
     if (special != start) {
       const auto run = static_cast<std::size_t>(special - start);

@@ -8,7 +8,7 @@ namespace zantobel {
 
 void StartReader(TemplateReader& reader, int fd, std::size_t capacity) {
   reader.fd = fd;
-  reader.buffer.assign(capacity + kReadSlack, 0);
+  reader.buffer.reset(new std::uint8_t[capacity + kReadSlack]);
   reader.capacity = capacity;
   reader.position = reader.end = 0;
   reader.exhausted = reader.failed = false;
@@ -17,7 +17,7 @@ void StartReader(TemplateReader& reader, int fd, std::size_t capacity) {
 bool RefillReader(TemplateReader& reader) {
   reader.position = reader.end = 0;
   while (!reader.exhausted) {
-    const ssize_t got = read(reader.fd, reader.buffer.data(), reader.capacity);
+    const ssize_t got = read(reader.fd, reader.buffer.get(), reader.capacity);
     if (got > 0) {
       reader.end = static_cast<std::size_t>(got);
       return true;

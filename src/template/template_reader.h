@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace zantobel {
 
@@ -16,7 +16,8 @@ inline constexpr std::size_t kReadSlack = 64;
 
 struct TemplateReader {
   int fd = -1;
-  std::vector<std::uint8_t> buffer;  // capacity bytes, then kReadSlack
+  // capacity bytes, then kReadSlack; not cleared, so only what is read becomes resident
+  std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t capacity = 0;
   std::size_t position = 0;  // next byte in buffer
   std::size_t end = 0;       // bytes in buffer

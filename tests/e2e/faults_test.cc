@@ -1,8 +1,7 @@
-// Faults a BBS meets unattended: a run killed half-way, many nodes at once,
-// hostile templates and huge ones.
+// Faults a BBS meets unattended: runs killed at any moment, runs beside
+// each other, memory that runs out, hostile templates and huge ones.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,40 +15,162 @@
 namespace zantobel::testing {
 namespace {
 
-TEST(Faults, RunKilledMidTemplateLeavesThePreviousScreenWhole) {
-  BbsDirectory bbs;
-  bbs.dir.Write("AFILES/out.ans", "the previous screen");
-  // The template is a pipe the test feeds: the run reads what it is given,
-  // then waits for more, and is killed while it waits.
-  ASSERT_EQ(mkfifo(bbs.dir.Path("info.ans").c_str(), 0644), 0);
-  const int feed = open(bbs.dir.Path("info.ans").c_str(), O_RDWR);
-  ASSERT_GE(feed, 0);
-  const StartedProgram started = StartProgram(bbs.dir.path, {"1", "info.ans", "out.ans"});
-  // Four blocks, each taken before the next: more than the write buffer, so
-  // part of the new screen has reached its file when the run is killed.
-  const std::string block(1 << 16, 'x');
-  for (int round = 0; round < 4; ++round) {
-    ASSERT_EQ(write(feed, block.data(), block.size()), static_cast<ssize_t>(block.size()));
-    int queued = -1;
-    for (int wait = 0; wait < 2000 && queued != 0; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      ASSERT_EQ(ioctl(feed, FIONREAD, &queued), 0);
-    }
-    ASSERT_EQ(queued, 0);
-  }
-  kill(started.pid, SIGKILL);
-  const ProgramRun run = FinishProgram(started);
-  close(feed);
-  EXPECT_EQ(run.signal, SIGKILL);
-  EXPECT_EQ(bbs.Screen(), "the previous screen");
-  EXPECT_EQ(bbs.dir.List("AFILES"), std::vector<std::string>{"out.ans"});
+// A screen of about 48 MiB: long enough to be killed at any moment of it.
+std::string LongArt() {
+  std::string art;
+  while (art.size() < (48u << 20)) art += "\x1b[0;1;34m\xdb\xdb\xb2\xb1\xb0 @N\x1b[5C|\r\n";
+  return art;
 }
 
-}  // namespace
-}  // namespace zantobel::testing
+std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
+  std::vector<std::string> names = bbs.dir.List("AFILES");
+  std::erase(names, "out.ans");
+  return names;
+}
 
-namespace zantobel::testing {
-namespace {
+const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
+const std::vector<std::string> kRename = {"-e", "trace=rename,renameat,renameat2"};
+
+TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("@N");
+  ASSERT_EQ(bbs.Convert().exit_status, 0);
+  const std::string previous = bbs.Screen();
+  bbs.WriteTemplate(LongArt());
+
+  // Killed at the rename: the new screen is whole under its temporary name.
+  RunOptions at_rename;
+  at_rename.under_strace = {"-f",
+                            "-o",
+                            "/dev/null",
+                            "-e",
+                            "trace=rename,renameat,renameat2",
+                            "-e",
+                            "inject=rename,renameat,renameat2:signal=SIGKILL"};
+  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, at_rename).signal, SIGKILL);  // strace dies as its program did
+  EXPECT_EQ(Leftovers(bbs).size(), 1u);
+  EXPECT_EQ(bbs.Screen(), previous);
+
+  // Killed at moments spread over the run.
+  for (int delay_ms : {0, 1, 3, 7, 15, 30, 60, 120, 250}) {
+    SCOPED_TRACE(delay_ms);
+    const StartedProgram started = StartProgram(bbs.dir.path, {"1", "info.ans", "out.ans"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(started.pid, SIGKILL);
+    FinishProgram(started);
+    const std::string screen = bbs.Screen();
+    EXPECT_TRUE(screen == previous || screen.size() > (48u << 20)) << screen.size();
+  }
+
+  bbs.WriteTemplate("@N again");
+  ASSERT_EQ(bbs.Convert().exit_status, 0);
+  EXPECT_EQ(bbs.Screen(), "User 1 again");
+  EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+}
+
+TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("@N long");
+  // The long run holds its finished, named temporary for two seconds before the rename.
+  RunOptions slow;
+  slow.under_strace = {"-f",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=rename,renameat,renameat2",
+                       "-e",
+                       "inject=rename,renameat,renameat2:delay_enter=2000000"};
+  const StartedProgram long_run = StartProgram(bbs.dir.path, {"1", "info.ans", "out.ans"}, slow);
+  for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(Leftovers(bbs).size(), 1u);
+  bbs.dir.Write("brief.ans", "@N brief");
+  for (int run = 0; run < 8; ++run) {
+    EXPECT_EQ(bbs.Run({"2", "brief.ans", "out.ans"}).exit_status, 0);
+    EXPECT_EQ(bbs.Screen(), "User 2 brief");
+  }
+  EXPECT_EQ(FinishProgram(long_run).exit_status, 0);
+  EXPECT_EQ(bbs.Screen(), "User 1 long");
+  EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+}
+
+TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("@N");
+  const std::string log = bbs.dir.Path("strace.log");
+  RunOptions traced;
+  traced.under_strace = {"-f", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2"};
+  ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).exit_status, 0);
+  const std::string calls = bbs.dir.Read("strace.log");
+  // The screen is the file opened O_TMPFILE in AFILES; its descriptor is synced, then renamed.
+  const std::size_t open = calls.find("O_TMPFILE");
+  ASSERT_NE(open, std::string::npos) << calls;
+  const std::size_t fd_start = calls.find("= ", open) + 2;
+  const std::string fd = calls.substr(fd_start, calls.find('\n', fd_start) - fd_start);
+  const std::size_t sync = calls.find("fdatasync(" + fd + ")", open);
+  const std::size_t rename = calls.find("rename(", open);
+  ASSERT_NE(sync, std::string::npos) << calls;
+  ASSERT_NE(rename, std::string::npos) << calls;
+  EXPECT_LT(sync, rename) << calls;
+}
+
+TEST(Faults, FailedRenameLeavesNoTemporary) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("new");
+  bbs.dir.Write("AFILES/out.ans", "the previous screen");
+  RunOptions failing;
+  failing.under_strace = {"-f",
+                          "-o",
+                          "/dev/null",
+                          "-e",
+                          "trace=rename,renameat,renameat2",
+                          "-e",
+                          "inject=rename,renameat,renameat2:error=EIO"};
+  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
+  EXPECT_EQ(run.exit_status, 162);
+  EXPECT_EQ(run.console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
+  EXPECT_EQ(bbs.Screen(), "the previous screen");
+  EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+}
+
+TEST(Faults, MemoryThatRunsOutIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be swept";
+#endif
+  BbsDirectory bbs;
+  bbs.WriteTemplate("@N");
+  bbs.dir.Write("AFILES/out.ans", "the previous screen");
+  int succeeded = 0, reported = 0;
+  // From 1 MiB: below about half of that the kernel cannot even start the
+  // program (its exec is killed before the loader runs).
+  for (rlim_t limit = 1024 * 1024; limit <= 4 * 1024 * 1024; limit += 16 * 1024) {
+    SCOPED_TRACE(limit);
+    RunOptions options;
+    options.address_space_limit = limit;
+    options.stderr_to_console = true;
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+    ASSERT_EQ(run.signal, 0) << run.console;
+    if (run.exit_status == 0) {
+      ++succeeded;
+      EXPECT_EQ(bbs.Screen(), "User 1");
+      bbs.dir.Write("AFILES/out.ans", "the previous screen");
+    } else if (run.exit_status == 203) {
+      ++reported;
+      EXPECT_TRUE(run.console.ends_with(".\r\n") && run.console.find("Runtime error 203 at ") != std::string::npos)
+          << run.console;
+      EXPECT_EQ(bbs.Screen(), "the previous screen");
+    } else {
+      EXPECT_EQ(run.exit_status, 127) << run.console;  // the dynamic loader's own message
+      EXPECT_TRUE(run.console.find("error while loading shared libraries") != std::string::npos ||
+                  run.console.find("cannot allocate") != std::string::npos)
+          << run.console;
+    }
+    EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+  }
+  EXPECT_GT(succeeded, 0);
+  EXPECT_GT(reported, 0);
+}
 
 TEST(Faults, ManyNodesWritingOneScreen) {
   constexpr int kNodes = 32;

@@ -1,5 +1,12 @@
-// The program's check of its own file: every built binary passes; a copy
-// with one changed byte anywhere warns and stops.
+// The program's check of its own code and read-only data: every built
+// binary passes, also once packaged (stripped, with a debug link, execute
+// only); a copy with one changed byte of code or read-only data warns and stops.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "e2e/bbs_directory.h"
@@ -11,46 +18,102 @@ namespace {
 const std::string kCorruptedLine =
     ExpandScreen("{28}The ZANTOBEL program file has been corrupted. Please install it again.{LE}{NORMAL}");
 
-TEST(Integrity, BuiltBinaryPasses) {
-  BbsDirectory bbs;
-  bbs.WriteTemplate("ok");
-  RunOptions options;
-  options.binary = bbs.CopyOfProgram();
-  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.console, BannerBytes());
-  EXPECT_EQ(bbs.Screen(), "ok");
+std::string WriteProgram(const BbsDirectory& bbs, const Bytes& bytes, mode_t mode = 0755) {
+  const std::string program = bbs.dir.Path("zantobel-copy");
+  std::remove(program.c_str());
+  WriteFileBytes(program, bytes);
+  chmod(program.c_str(), mode);
+  return program;
 }
 
-TEST(Integrity, OneChangedByteAnywhereIsCaught) {
+ProgramRun RunCopy(const BbsDirectory& bbs, const std::string& program, bool unprivileged = false) {
+  RunOptions options;
+  options.binary = program;
+  options.as_unprivileged_user = unprivileged;
+  return bbs.Run({"1", "info.ans", "out.ans"}, options);
+}
+
+// The file offset of text in the program's bytes.
+std::size_t OffsetOf(const Bytes& program, std::string_view text) {
+  const auto found = std::search(program.begin(), program.end(), text.begin(), text.end());
+  EXPECT_NE(found, program.end()) << text;
+  return static_cast<std::size_t>(found - program.begin());
+}
+
+// The file offset of a function's code, from the symbol table (nm) and the program headers.
+std::size_t OffsetOfFunction(const Bytes& program, const char* name) {
+  const std::string command = std::string("nm --defined-only -C ") + ZANTOBEL_BINARY + " | grep -F '" + name + "'";
+  std::FILE* nm = popen(command.c_str(), "r");
+  unsigned long long address = 0;
+  const bool found = nm != nullptr && std::fscanf(nm, "%llx", &address) == 1;
+  if (nm != nullptr) pclose(nm);
+  EXPECT_TRUE(found) << command;
+  const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(program);
+  for (std::size_t i = 0; segments && i < segments->Count; ++i) {
+    const ProgramSegment& segment = segments->Segment[i];
+    if (address >= segment.Address && address < segment.Address + segment.Bytes.size()) {
+      return static_cast<std::size_t>(segment.FileOffset + (address - segment.Address));
+    }
+  }
+  ADD_FAILURE() << name << " is in no read-only segment";
+  return 0;
+}
+
+TEST(Integrity, PackagedCopiesPass) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("ok");
+  chmod(bbs.dir.Path("AFILES").c_str(), 0777);
+  const std::string copy = bbs.CopyOfProgram();
+  const struct {
+    const char* name;
+    std::string command;  // changes copy; empty for the copy as built
+    bool execute_only;
+  } cases[] = {
+      {"as built", "", false},
+      {"stripped", "strip " + copy, false},
+      {"stripped as dh_strip does", "strip --remove-section=.comment --remove-section=.note --strip-unneeded " + copy,
+       false},
+      {"with a debug link",
+       "objcopy --only-keep-debug " + copy + " " + copy + ".debug && objcopy --add-gnu-debuglink=" + copy + ".debug " +
+           copy,
+       false},
+      {"execute-only, run by another user", "chmod 0111 " + copy, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::copy_file(ZANTOBEL_BINARY, copy, std::filesystem::copy_options::overwrite_existing);
+    chmod(copy.c_str(), 0755);
+    if (!c.command.empty()) {
+      ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
+    }
+    std::remove(bbs.dir.Path("AFILES/out.ans").c_str());
+    const ProgramRun run = RunCopy(bbs, copy, c.execute_only);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.console, BannerBytes());
+    EXPECT_EQ(bbs.Screen(), "ok");
+  }
+}
+
+TEST(Integrity, OneChangedByteOfCodeOrReadOnlyDataIsCaught) {
   BbsDirectory bbs;
   bbs.WriteTemplate("ok");
   const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
-  const std::size_t stamp = FindStampValue(original).value();
-  const std::size_t positions[] = {
-      original.size() / 3,
-      original.size() / 2,
-      original.size() - 1,
-      stamp,
-      stamp + 7,
-      stamp - 1,
-      stamp - 16,
-      // Bytes of the ELF header that the loader ignores: the file still runs, and must refuse.
-      9,
-      15,
-      40,
+  const struct {
+    const char* name;
+    std::size_t offset;
+  } cases[] = {
+      {"ELF header padding, which the loader ignores", 9},
+      {"the ELF header's last padding byte", 15},
+      {"code run only after the check", OffsetOfFunction(original, "T zantobel::RenderRatio") + 7},
+      {"read-only data: the usage screen's text", OffsetOf(original, "Correct command line syntax")},
+      {"the stamp", FindSingleStamp(original).value()},
   };
-  for (std::size_t position : positions) {
+  for (const auto& c : cases) {
     for (unsigned flip : {0x01u, 0x80u}) {
-      SCOPED_TRACE(position);
+      SCOPED_TRACE(c.name);
       Bytes copy = original;
-      copy[position] = static_cast<std::uint8_t>(copy[position] ^ flip);
-      const std::string program = bbs.dir.Path("zantobel-copy");
-      WriteFileBytes(program, copy);
-      chmod(program.c_str(), 0755);
-      RunOptions options;
-      options.binary = program;
-      const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+      copy[c.offset] = static_cast<std::uint8_t>(copy[c.offset] ^ flip);
+      const ProgramRun run = RunCopy(bbs, WriteProgram(bbs, copy));
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_EQ(run.console, kCorruptedLine);
       EXPECT_FALSE(bbs.HasScreen());
@@ -62,30 +125,31 @@ TEST(Integrity, StampingRepairsTheCheck) {
   BbsDirectory bbs;
   bbs.WriteTemplate("ok");
   Bytes copy = ReadFileBytes(ZANTOBEL_BINARY);
-  copy[copy.size() - 1] ^= 0xFF;
-  const std::string program = bbs.dir.Path("zantobel-copy");
-  WriteFileBytes(program, copy);
-  chmod(program.c_str(), 0755);
-  const std::string command = std::string(ZANTOBEL_STAMP) + " " + program;
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  RunOptions options;
-  options.binary = program;
-  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, options).console, BannerBytes());
+  copy[OffsetOf(copy, "Correct command line syntax")] ^= 0x20;
+  const std::string program = WriteProgram(bbs, copy);
+  ASSERT_EQ(RunCopy(bbs, program).console, kCorruptedLine);
+  ASSERT_EQ(std::system((std::string(ZANTOBEL_STAMP) + " " + program).c_str()), 0);
+  EXPECT_EQ(RunCopy(bbs, program).console, BannerBytes());
 }
 
-TEST(Integrity, ChecksumSeesEverySingleByteChange) {
-  Bytes data(1000);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
-  const std::uint64_t reference = ProgramChecksum(data);
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    for (unsigned delta = 1; delta < 256; delta += 37) {
-      data[i] = static_cast<std::uint8_t>(data[i] + delta);
-      EXPECT_NE(ProgramChecksum(data), reference) << i;
-      data[i] = static_cast<std::uint8_t>(data[i] - delta);
-    }
+TEST(Integrity, StampingRefusesAFileWithoutExactlyOneMarker) {
+  BbsDirectory bbs;
+  const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
+  const std::size_t value = FindSingleStamp(original).value();
+  const Bytes marker(original.begin() + static_cast<std::ptrdiff_t>(value - kStampMarkerSize),
+                     original.begin() + static_cast<std::ptrdiff_t>(value));
+  Bytes twice = original;
+  twice.insert(twice.end(), marker.begin(), marker.end());
+  twice.resize(twice.size() + kStampValueSize, 0);
+  Bytes none = original;
+  none[value - 1] ^= 0xFF;
+  for (const Bytes* bytes : {&twice, &none}) {
+    const std::string program = WriteProgram(bbs, *bytes);
+    EXPECT_NE(std::system((std::string(ZANTOBEL_STAMP) + " " + program + " 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(program), *bytes);
   }
-  data.push_back(0);  // a longer file of the same bytes and a zero
-  EXPECT_NE(ProgramChecksum(data), reference);
+  EXPECT_EQ(FindSingleStamp(twice), std::nullopt);
+  EXPECT_EQ(FindSingleStamp(none), std::nullopt);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 namespace zantobel::testing {
 
 TempDir::TempDir() {
@@ -53,18 +55,39 @@ std::vector<std::string> TempDir::List(const std::string& name) const {
   return names;
 }
 
+std::string StracePath() {
+  const char* path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= directories.size();) {
+    std::size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    const std::string candidate = directories.substr(start, end - start) + "/strace";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  ADD_FAILURE() << "these tests need strace (Debian package strace)";
+  return "strace";
+}
+
 StartedProgram StartProgram(const std::string& directory, const std::vector<std::string>& arguments,
                             const RunOptions& options) {
+  const std::string strace = options.under_strace.empty() ? "" : StracePath();
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) std::abort();
   const pid_t child = fork();
   if (child < 0) std::abort();
   if (child == 0) {
     dup2(pipe_fds[1], STDOUT_FILENO);
+    if (options.stderr_to_console) dup2(pipe_fds[1], STDERR_FILENO);
+    alarm(kRunTimeLimitSeconds);
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (options.file_size_limit) {
       const rlimit limit{*options.file_size_limit, *options.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.address_space_limit) {
+      const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     if (options.umask) umask(*options.umask);
     for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("ZANTOBEL_DRIVE_") + letter).c_str());
@@ -72,7 +95,16 @@ StartedProgram StartProgram(const std::string& directory, const std::vector<std:
     if (options.as_unprivileged_user && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(126);
     }
+    if (!options.under_strace.empty()) {
+      // A sanitizer build's leak check cannot work under ptrace; the rest of its checks can.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", ((asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0").c_str(), 1);
+    }
     std::vector<char*> argv;
+    if (!options.under_strace.empty()) {
+      argv.push_back(const_cast<char*>(strace.c_str()));
+      for (const std::string& argument : options.under_strace) argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(const_cast<char*>(options.binary.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -40,6 +40,11 @@ struct RunOptions {
   // Set in the run's environment, after every ZANTOBEL_DRIVE_ variable of
   // the test's own environment is removed.
   std::vector<std::pair<std::string, std::string>> environment;
+  std::optional<rlim_t> address_space_limit;
+  bool stderr_to_console = false;  // else standard error goes where the test's own goes
+  // Arguments that go before the program's own: the run becomes
+  // "strace STRACE_ARGUMENTS... PROGRAM ARGUMENTS...".
+  std::vector<std::string> under_strace;
 };
 
 struct ProgramRun {
@@ -64,6 +69,13 @@ inline ProgramRun RunProgram(const std::string& directory, const std::vector<std
                              const RunOptions& options = {}) {
   return FinishProgram(StartProgram(directory, arguments, options));
 }
+
+// The strace binary, found on PATH; the test fails without it (Debian package strace).
+std::string StracePath();
+
+// A run is killed by SIGALRM after this long: a run that hangs fails its
+// test instead of stopping the suite.
+inline constexpr unsigned kRunTimeLimitSeconds = 60;
 
 // The uid and gid runs as_unprivileged_user take.
 inline constexpr unsigned kUnprivilegedId = 65534;

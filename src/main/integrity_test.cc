@@ -1,0 +1,46 @@
+#include "main/integrity.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zantobel {
+namespace {
+
+ProgramSegments OneSegment(std::span<const std::uint8_t> bytes, std::uint64_t file_offset) {
+  ProgramSegments segments;
+  segments.Segment[0] = {0x1000, file_offset, bytes};
+  segments.Count = 1;
+  return segments;
+}
+
+TEST(ProgramChecksum, SeesEverySingleByteChange) {
+  std::vector<std::uint8_t> data(1000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  const std::uint64_t reference = ProgramChecksum(OneSegment(data, 0x2000));
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    for (unsigned delta = 1; delta < 256; delta += 37) {
+      data[i] = static_cast<std::uint8_t>(data[i] + delta);
+      EXPECT_NE(ProgramChecksum(OneSegment(data, 0x2000)), reference) << i;
+      data[i] = static_cast<std::uint8_t>(data[i] - delta);
+    }
+  }
+  data.push_back(0);  // the same bytes and a zero
+  EXPECT_NE(ProgramChecksum(OneSegment(data, 0x2000)), reference);
+}
+
+TEST(ProgramChecksum, LeavesOutOnlyTheElfHeadersSectionFields) {
+  // The segment that starts the file holds the ELF header: e_shoff (40-47),
+  // e_shentsize, e_shnum and e_shstrndx (58-63) change when a file is stripped.
+  std::vector<std::uint8_t> data(256, 0x55);
+  const std::uint64_t reference = ProgramChecksum(OneSegment(data, 0));
+  for (std::size_t i = 0; i < 128; ++i) {
+    data[i] ^= 0xFF;
+    const bool section_field = (i >= 40 && i < 48) || (i >= 58 && i < 64);
+    EXPECT_EQ(ProgramChecksum(OneSegment(data, 0)) == reference, section_field) << i;
+    data[i] ^= 0xFF;
+  }
+}
+
+}  // namespace
+}  // namespace zantobel

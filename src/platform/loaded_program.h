@@ -1,0 +1,31 @@
+// The running program's own code and read-only data, as loaded in memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zantobel {
+
+// A loadable segment of the program: where it lies in memory (relative to
+// the load address) and in the file, and its bytes.
+struct ProgramSegment {
+  std::uint64_t Address = 0;
+  std::uint64_t FileOffset = 0;
+  std::span<const std::uint8_t> Bytes;
+};
+
+inline constexpr std::size_t kMaxProgramSegments = 16;
+
+struct ProgramSegments {
+  std::array<ProgramSegment, kMaxProgramSegments> Segment;
+  std::size_t Count = 0;
+};
+
+// The read-only loadable segments of the running program, in the order of
+// its program headers, with the bytes as they stand in memory. Needs no
+// access to the program's file. None when they cannot be found.
+ProgramSegments LoadedReadOnlySegments();
+
+}  // namespace zantobel
