@@ -1,5 +1,6 @@
 // The least a screen update can cost: read the template in large blocks,
-// write a temporary file beside the target, rename it over the target.
+// write a temporary file beside the target, sync it to the disk (so that a
+// power cut leaves the old target or the new one) and rename it over the target.
 //   atomic_copy TEMPLATE TARGET
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   while ((got = read(in, block.data(), block.size())) > 0) {
     if (write(out, block.data(), static_cast<std::size_t>(got)) != got) return 1;
   }
-  if (got < 0 || close(out) != 0 || rename(temp.c_str(), target.c_str()) != 0) return 1;
+  if (got < 0 || fdatasync(out) != 0 || close(out) != 0 || rename(temp.c_str(), target.c_str()) != 0) return 1;
   close(in);
   return 0;
 }

@@ -26,7 +26,7 @@ struct Measure {
 };
 
 // Runs argv in directory with standard output sent to stdout_path.
-Measure RunOnce(const std::string& directory, const std::vector<std::string>& argv, const std::string& stdout_path) {
+Measure Spawn(const std::string& directory, const std::vector<std::string>& argv, const std::string& stdout_path) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -44,26 +44,102 @@ Measure RunOnce(const std::string& directory, const std::vector<std::string>& ar
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-    std::exit(1);
-  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Measure{-1, 0};
   return Measure{elapsed.count(), usage.ru_maxrss};
 }
 
-// The median of runs, after one warm-up run.
-Measure Median(const std::string& directory, const std::vector<std::string>& argv, const std::string& stdout_path,
-               int runs) {
-  RunOnce(directory, argv, stdout_path);
-  std::vector<double> times;
-  long resident = 0;
-  for (int i = 0; i < runs; ++i) {
-    const Measure m = RunOnce(directory, argv, stdout_path);
-    times.push_back(m.seconds);
-    resident = std::max(resident, m.max_resident_kib);
+// A run's peak memory (ru_maxrss) also counts the process it was forked
+// from, up to its exec. So runs are started by a launcher that is forked
+// before the benchmark generates anything and stays small; it takes each
+// command over a pipe (fields ended by NUL, the command by an empty field)
+// and answers with the Measure.
+struct Launcher {
+  int requests = -1;
+  int answers = -1;
+};
+Launcher launcher;
+
+void ServeLaunches(int requests, int answers) {
+  std::string request;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = read(requests, block, sizeof block);
+    if (got <= 0) _exit(0);
+    request.append(block, static_cast<std::size_t>(got));
+    const std::size_t end = request.find(std::string(1, '\0') + '\0');
+    if (end == std::string::npos) continue;
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= end; start = request.find('\0', start) + 1) {
+      fields.push_back(request.substr(start, request.find('\0', start) - start));
+    }
+    request.erase(0, end + 2);
+    const std::vector<std::string> argv(fields.begin() + 2, fields.end());
+    const Measure measure = Spawn(fields[0], argv, fields[1]);
+    if (write(answers, &measure, sizeof measure) != sizeof measure) _exit(1);
   }
-  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-  return Measure{times[static_cast<std::size_t>(runs / 2)], resident};
+}
+
+void StartLauncher() {
+  int to_launcher[2], from_launcher[2];
+  if (pipe(to_launcher) != 0 || pipe(from_launcher) != 0) std::abort();
+  if (fork() == 0) {
+    close(to_launcher[1]);
+    close(from_launcher[0]);
+    ServeLaunches(to_launcher[0], from_launcher[1]);
+  }
+  close(to_launcher[0]);
+  close(from_launcher[1]);
+  launcher = {to_launcher[1], from_launcher[0]};
+}
+
+Measure RunOnce(const std::string& directory, const std::vector<std::string>& argv, const std::string& stdout_path) {
+  std::string request = directory + '\0' + stdout_path + '\0';
+  for (const std::string& arg : argv) request += arg + '\0';
+  request += '\0';
+  Measure measure{};
+  if (write(launcher.requests, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
+      read(launcher.answers, &measure, sizeof measure) != sizeof measure || measure.seconds < 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  return measure;
+}
+
+struct Command {
+  std::vector<std::string> argv;
+  std::string stdout_path;
+  std::string directory;  // the BBS directory when not the benchmark's own
+};
+
+// The median of runs of each command, after one warm-up run of each. The
+// commands take turns, so that each meets the same state of the disk, and
+// what earlier commands left unwritten is flushed first: a run that syncs its
+// file would otherwise pay for writing out everything else that is pending
+// (cat's output, say) when the file system commits its journal.
+std::vector<Measure> Medians(const std::string& directory, const std::vector<Command>& commands, int runs) {
+  sync();
+  const auto run = [&](const Command& command) {
+    return RunOnce(command.directory.empty() ? directory : command.directory, command.argv, command.stdout_path);
+  };
+  for (const Command& command : commands) run(command);
+  std::vector<std::vector<double>> times(commands.size());
+  std::vector<Measure> medians(commands.size(), Measure{0, 0});
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      const Measure m = run(commands[c]);
+      times[c].push_back(m.seconds);
+      medians[c].max_resident_kib = std::max(medians[c].max_resident_kib, m.max_resident_kib);
+    }
+  }
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    std::nth_element(times[c].begin(), times[c].begin() + runs / 2, times[c].end());
+    medians[c].seconds = times[c][static_cast<std::size_t>(runs / 2)];
+  }
+  return medians;
+}
+
+Measure Median(const std::string& directory, const Command& command, int runs) {
+  return Medians(directory, {command}, runs)[0];
 }
 
 void WriteLarge(const std::string& path, const std::string& block, std::size_t size) {
@@ -94,6 +170,7 @@ void Row(const char* figure, double value, const char* unit, const char* target,
 int main(int argc, char** argv) {
   using namespace zantobel;
   using namespace zantobel::bench;
+  StartLauncher();
   if (argc != 4) {
     std::fprintf(stderr, "usage: whole_program_bench ZANTOBEL ATOMIC_COPY WORK_DIRECTORY\n");
     return 2;
@@ -101,7 +178,7 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string atomic_copy = argv[2];
   const std::string dir = argv[3];
-  for (const char* sub : {"", "/DATA", "/BIGDATA", "/AFILES"}) mkdir((dir + sub).c_str(), 0755);
+  for (const char* sub : {"", "/DATA", "/BIGDATA", "/AFILES", "/MANY"}) mkdir((dir + sub).c_str(), 0755);
   WriteFileBytes(dir + "/status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
   WriteUsers(dir + "/DATA/USER.LST", 2);
   const std::string small = PlainArt(4096);
@@ -115,41 +192,55 @@ int main(int argc, char** argv) {
   std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(17, '-').c_str(),
               std::string(14, '-').c_str(), std::string(7, '-').c_str());
 
-  const Measure whole = Median(dir, {program, "1", "big.ans", "out.ans"}, null, 7);
-  const Measure copy = Median(dir, {atomic_copy, "big.ans", "AFILES/copy.ans"}, null, 7);
-  const Measure cat = Median(dir, {"cat", "big.ans"}, dir + "/AFILES/cat.ans", 7);
+  const std::vector<Measure> big = Medians(
+      dir, {{{program, "1", "big.ans", "out.ans"}, null}, {{atomic_copy, "big.ans", "AFILES/copy.ans"}, null}}, 7);
+  const Measure &whole = big[0], &copy = big[1];
+  const Measure cat = Median(dir, {{"cat", "big.ans"}, dir + "/AFILES/cat.ans"}, 7);
   Row("64 MiB plain: whole program", whole.seconds * 1000, "ms", "", true);
   Row("64 MiB plain: whole program / minimal atomic copy", whole.seconds / copy.seconds, "x", "<= 1.1",
       whole.seconds <= 1.1 * copy.seconds);
   Row("64 MiB plain: whole program / cat", whole.seconds / cat.seconds, "x", "", true);
 
-  const Measure small_run = Median(dir, {program, "1", "small.ans", "out.ans"}, null, 301);
-  const Measure small_cat = Median(dir, {"cat", "small.ans"}, dir + "/AFILES/cat.ans", 301);
+  const std::vector<Measure> small_runs = Medians(
+      dir, {{{program, "1", "small.ans", "out.ans"}, null}, {{atomic_copy, "small.ans", "AFILES/copy.ans"}, null}},
+      301);
+  const Measure &small_run = small_runs[0], &small_copy = small_runs[1];
+  const Measure small_cat = Median(dir, {{"cat", "small.ans"}, dir + "/AFILES/cat.ans"}, 301);
   Row("4 KB screen: whole program", small_run.seconds * 1e6, "us", "", true);
-  Row("4 KB screen: whole program / cat", small_run.seconds / small_cat.seconds, "x", "<= 1.5",
-      small_run.seconds <= 1.5 * small_cat.seconds);
+  Row("4 KB screen: whole program / minimal atomic copy", small_run.seconds / small_copy.seconds, "x", "<= 1.15",
+      small_run.seconds <= 1.15 * small_copy.seconds);
+  Row("4 KB screen: whole program / cat", small_run.seconds / small_cat.seconds, "x", "", true);
 
+  // The self-check's work: the checksum over the program's read-only
+  // segments, here taken from its file in memory, as a run takes them from its own.
+  const Bytes program_file = ReadFileBytes(program);
+  const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(program_file);
+  if (!segments) return 1;
   std::vector<double> checks;
+  volatile std::uint64_t sink = 0;
   for (int i = 0; i < 301; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!ProgramFileIsIntact(program)) return 1;
+    sink = sink + ProgramChecksum(*segments);
     checks.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::nth_element(checks.begin(), checks.begin() + 150, checks.end());
   Row("4 KB screen: the self-check's share of the run", 100 * checks[150] / small_run.seconds, "%", "", true);
 
-  WriteFileBytes(dir + "/status.dat", StatusFileBytes("BIGDATA\\", "AFILES\\"));
+  // The same board seen from MANY, whose status.dat names the big user file.
+  WriteFileBytes(dir + "/MANY/status.dat", StatusFileBytes("..\\BIGDATA\\", "..\\AFILES\\"));
   WriteUsers(dir + "/BIGDATA/USER.LST", 100000);
-  const Measure many_users = Median(dir, {program, "1", "small.ans", "out.ans"}, null, 301);
-  WriteFileBytes(dir + "/status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
-  const Measure one_user = Median(dir, {program, "1", "small.ans", "out.ans"}, null, 301);
+  const std::vector<Measure> users = Medians(dir,
+                                             {{{program, "1", "..\\small.ans", "out.ans"}, null, dir + "/MANY"},
+                                              {{program, "1", "small.ans", "out.ans"}, null}},
+                                             301);
+  const Measure &many_users = users[0], &one_user = users[1];
   Row("user.lst of 100,000 records / of 1", many_users.seconds / one_user.seconds, "x", "<= 1.1",
       many_users.seconds <= 1.1 * one_user.seconds);
 
-  const Measure huge = Median(dir, {program, "1", "huge.ans", "out.ans"}, null, 3);
-  Row("peak memory, 4 KB template", static_cast<double>(small_run.max_resident_kib) / 1024, "MiB", "< 4",
-      small_run.max_resident_kib < 4096);
-  Row("peak memory, 256 MiB template", static_cast<double>(huge.max_resident_kib) / 1024, "MiB", "< 4",
-      huge.max_resident_kib < 4096);
+  const Measure huge = Median(dir, {{program, "1", "huge.ans", "out.ans"}, null}, 3);
+  Row("peak memory, 4 KB template", static_cast<double>(small_run.max_resident_kib) / 1024, "MiB", "< 2",
+      small_run.max_resident_kib < 2048);
+  Row("peak memory, 256 MiB template", static_cast<double>(huge.max_resident_kib) / 1024, "MiB", "< 2",
+      huge.max_resident_kib < 2048);
   return 0;
 }
