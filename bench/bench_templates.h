@@ -42,16 +42,16 @@ inline std::string EscapeDenseArt(std::size_t size) {
 
 inline UserRecord BenchCaller() {
   UserRecord record;
-  PutShortString(record.bytes, 0, "Night Owl");
-  PutShortString(record.bytes, 105, "Portsmouth, Hants");
-  PutShortString(record.bytes, 136, "PO1 2AB");
-  PutShortString(record.bytes, 200, "12/21/26");
-  PutU8(record.bytes, 169, 'F');
-  PutS16(record.bytes, 418, 120);
-  PutS16(record.bytes, 2008, 87);
-  PutS16(record.bytes, 2010, 8);
-  PutS32(record.bytes, 2055, 2048);
-  PutS16(record.bytes, 2059, 48);
+  PutShortString(record.Bytes, 0, "Night Owl");
+  PutShortString(record.Bytes, 105, "Portsmouth, Hants");
+  PutShortString(record.Bytes, 136, "PO1 2AB");
+  PutShortString(record.Bytes, 200, "12/21/26");
+  PutU8(record.Bytes, 169, 'F');
+  PutS16(record.Bytes, 418, 120);
+  PutS16(record.Bytes, 2008, 87);
+  PutS16(record.Bytes, 2010, 8);
+  PutS32(record.Bytes, 2055, 2048);
+  PutS16(record.Bytes, 2059, 48);
   return record;
 }
 

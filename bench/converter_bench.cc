@@ -28,12 +28,9 @@ void Convert(benchmark::State& state, const std::string& art) {
   const ReplacementTable codes = RenderCodes(BenchCaller());
   for (auto _ : state) {
     lseek(in, 0, SEEK_SET);
-    TemplateReader reader;
-    StartReader(reader, in);
-    BufferedWriter writer;
-    StartWriter(writer, out);
-    ConvertStream(reader, writer, codes, {});
-    if (!FlushWriter(writer) || reader.failed) std::abort();
+    TemplateReader reader = MakeReader(in);
+    BufferedWriter writer = MakeWriter(out);
+    if (ConvertStream(reader, writer, codes, {}) != 0) std::abort();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(art.size()));
   close(in);

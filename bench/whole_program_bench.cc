@@ -21,8 +21,8 @@ namespace zantobel::bench {
 namespace {
 
 struct Measure {
-  double seconds;
-  long max_resident_kib;
+  double Seconds;
+  long MaxResidentKib;
 };
 
 // Runs argv in directory with standard output sent to stdout_path.
@@ -54,8 +54,8 @@ Measure Spawn(const std::string& directory, const std::vector<std::string>& argv
 // command over a pipe (fields ended by NUL, the command by an empty field)
 // and answers with the Measure.
 struct Launcher {
-  int requests = -1;
-  int answers = -1;
+  int Requests = -1;
+  int Answers = -1;
 };
 Launcher launcher;
 
@@ -97,8 +97,8 @@ Measure RunOnce(const std::string& directory, const std::vector<std::string>& ar
   for (const std::string& arg : argv) request += arg + '\0';
   request += '\0';
   Measure measure{};
-  if (write(launcher.requests, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
-      read(launcher.answers, &measure, sizeof measure) != sizeof measure || measure.seconds < 0) {
+  if (write(launcher.Requests, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
+      read(launcher.Answers, &measure, sizeof measure) != sizeof measure || measure.Seconds < 0) {
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     std::exit(1);
   }
@@ -106,9 +106,9 @@ Measure RunOnce(const std::string& directory, const std::vector<std::string>& ar
 }
 
 struct Command {
-  std::vector<std::string> argv;
-  std::string stdout_path;
-  std::string directory;  // the BBS directory when not the benchmark's own
+  std::vector<std::string> Argv;
+  std::string StdoutPath;
+  std::string Directory;  // the BBS directory when not the benchmark's own
 };
 
 // The median of runs of each command, after one warm-up run of each. The
@@ -119,7 +119,7 @@ struct Command {
 std::vector<Measure> Medians(const std::string& directory, const std::vector<Command>& commands, int runs) {
   sync();
   const auto run = [&](const Command& command) {
-    return RunOnce(command.directory.empty() ? directory : command.directory, command.argv, command.stdout_path);
+    return RunOnce(command.Directory.empty() ? directory : command.Directory, command.Argv, command.StdoutPath);
   };
   for (const Command& command : commands) run(command);
   std::vector<std::vector<double>> times(commands.size());
@@ -127,13 +127,13 @@ std::vector<Measure> Medians(const std::string& directory, const std::vector<Com
   for (int i = 0; i < runs; ++i) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
       const Measure m = run(commands[c]);
-      times[c].push_back(m.seconds);
-      medians[c].max_resident_kib = std::max(medians[c].max_resident_kib, m.max_resident_kib);
+      times[c].push_back(m.Seconds);
+      medians[c].MaxResidentKib = std::max(medians[c].MaxResidentKib, m.MaxResidentKib);
     }
   }
   for (std::size_t c = 0; c < commands.size(); ++c) {
     std::nth_element(times[c].begin(), times[c].begin() + runs / 2, times[c].end());
-    medians[c].seconds = times[c][static_cast<std::size_t>(runs / 2)];
+    medians[c].Seconds = times[c][static_cast<std::size_t>(runs / 2)];
   }
   return medians;
 }
@@ -155,7 +155,7 @@ void WriteUsers(const std::string& path, std::size_t count) {
   if (truncate(path.c_str(), static_cast<off_t>(count * kUserRecordSize)) != 0) std::abort();
   const int fd = open(path.c_str(), O_WRONLY);
   const UserRecord caller = BenchCaller();
-  if (pwrite(fd, caller.bytes.data(), caller.bytes.size(), kUserRecordSize) != kUserRecordSize) std::abort();
+  if (pwrite(fd, caller.Bytes.data(), caller.Bytes.size(), kUserRecordSize) != kUserRecordSize) std::abort();
   close(fd);
 }
 
@@ -196,20 +196,20 @@ int main(int argc, char** argv) {
       dir, {{{program, "1", "big.ans", "out.ans"}, null}, {{atomic_copy, "big.ans", "AFILES/copy.ans"}, null}}, 7);
   const Measure &whole = big[0], &copy = big[1];
   const Measure cat = Median(dir, {{"cat", "big.ans"}, dir + "/AFILES/cat.ans"}, 7);
-  Row("64 MiB plain: whole program", whole.seconds * 1000, "ms", "", true);
-  Row("64 MiB plain: whole program / minimal atomic copy", whole.seconds / copy.seconds, "x", "<= 1.1",
-      whole.seconds <= 1.1 * copy.seconds);
-  Row("64 MiB plain: whole program / cat", whole.seconds / cat.seconds, "x", "", true);
+  Row("64 MiB plain: whole program", whole.Seconds * 1000, "ms", "", true);
+  Row("64 MiB plain: whole program / minimal atomic copy", whole.Seconds / copy.Seconds, "x", "<= 1.1",
+      whole.Seconds <= 1.1 * copy.Seconds);
+  Row("64 MiB plain: whole program / cat", whole.Seconds / cat.Seconds, "x", "", true);
 
   const std::vector<Measure> small_runs = Medians(
       dir, {{{program, "1", "small.ans", "out.ans"}, null}, {{atomic_copy, "small.ans", "AFILES/copy.ans"}, null}},
       301);
   const Measure &small_run = small_runs[0], &small_copy = small_runs[1];
   const Measure small_cat = Median(dir, {{"cat", "small.ans"}, dir + "/AFILES/cat.ans"}, 301);
-  Row("4 KB screen: whole program", small_run.seconds * 1e6, "us", "", true);
-  Row("4 KB screen: whole program / minimal atomic copy", small_run.seconds / small_copy.seconds, "x", "<= 1.15",
-      small_run.seconds <= 1.15 * small_copy.seconds);
-  Row("4 KB screen: whole program / cat", small_run.seconds / small_cat.seconds, "x", "", true);
+  Row("4 KB screen: whole program", small_run.Seconds * 1e6, "us", "", true);
+  Row("4 KB screen: whole program / minimal atomic copy", small_run.Seconds / small_copy.Seconds, "x", "<= 1.15",
+      small_run.Seconds <= 1.15 * small_copy.Seconds);
+  Row("4 KB screen: whole program / cat", small_run.Seconds / small_cat.Seconds, "x", "", true);
 
   // The self-check's work: the checksum over the program's read-only
   // segments, here taken from its file in memory, as a run takes them from its own.
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     checks.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::nth_element(checks.begin(), checks.begin() + 150, checks.end());
-  Row("4 KB screen: the self-check's share of the run", 100 * checks[150] / small_run.seconds, "%", "", true);
+  Row("4 KB screen: the self-check's share of the run", 100 * checks[150] / small_run.Seconds, "%", "", true);
 
   // The same board seen from MANY, whose status.dat names the big user file.
   WriteFileBytes(dir + "/MANY/status.dat", StatusFileBytes("..\\BIGDATA\\", "..\\AFILES\\"));
@@ -234,13 +234,13 @@ int main(int argc, char** argv) {
                                               {{program, "1", "small.ans", "out.ans"}, null}},
                                              301);
   const Measure &many_users = users[0], &one_user = users[1];
-  Row("user.lst of 100,000 records / of 1", many_users.seconds / one_user.seconds, "x", "<= 1.1",
-      many_users.seconds <= 1.1 * one_user.seconds);
+  Row("user.lst of 100,000 records / of 1", many_users.Seconds / one_user.Seconds, "x", "<= 1.1",
+      many_users.Seconds <= 1.1 * one_user.Seconds);
 
   const Measure huge = Median(dir, {{program, "1", "huge.ans", "out.ans"}, null}, 3);
-  Row("peak memory, 4 KB template", static_cast<double>(small_run.max_resident_kib) / 1024, "MiB", "< 2",
-      small_run.max_resident_kib < 2048);
-  Row("peak memory, 256 MiB template", static_cast<double>(huge.max_resident_kib) / 1024, "MiB", "< 2",
-      huge.max_resident_kib < 2048);
+  Row("peak memory, 4 KB template", static_cast<double>(small_run.MaxResidentKib) / 1024, "MiB", "< 2",
+      small_run.MaxResidentKib < 2048);
+  Row("peak memory, 256 MiB template", static_cast<double>(huge.MaxResidentKib) / 1024, "MiB", "< 2",
+      huge.MaxResidentKib < 2048);
   return 0;
 }

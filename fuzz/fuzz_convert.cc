@@ -33,12 +33,9 @@ std::string Convert(const std::uint8_t* data, std::size_t size, const Replacemen
                     ConversionSwitches switches, std::size_t buffer) {
   const int in = MemoryFile(data, size);
   const int out = memfd_create("fuzz-out", MFD_CLOEXEC);
-  TemplateReader reader;
-  StartReader(reader, in, buffer);
-  BufferedWriter writer;
-  StartWriter(writer, out, buffer);
-  ConvertStream(reader, writer, codes, switches);
-  if (!FlushWriter(writer) || reader.failed) std::abort();
+  TemplateReader reader = MakeReader(in, buffer);
+  BufferedWriter writer = MakeWriter(out, buffer);
+  if (ConvertStream(reader, writer, codes, switches) != 0) std::abort();
   std::string screen(static_cast<std::size_t>(lseek(out, 0, SEEK_END)), '\0');
   if (pread(out, screen.data(), screen.size(), 0) != static_cast<ssize_t>(screen.size())) std::abort();
   close(in);
@@ -53,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ConversionSwitches switches{(data[0] & 1) != 0, (data[0] & 2) != 0};
   UserRecord record;
   const std::size_t record_bytes = std::min(size - 1, kUserRecordSize);
-  std::memcpy(record.bytes.data(), data + 1, record_bytes);
+  std::memcpy(record.Bytes.data(), data + 1, record_bytes);
   const std::uint8_t* art = data + 1 + record_bytes;
   const std::size_t art_size = size - 1 - record_bytes;
   const ReplacementTable codes = RenderCodes(record);

@@ -13,11 +13,11 @@ namespace {
 
 // A natural number of any size, least significant 32 bits first.
 struct Natural {
-  std::vector<std::uint32_t> limbs;
+  std::vector<std::uint32_t> Limbs;
 };
 
 void Trim(Natural& n) {
-  while (!n.limbs.empty() && n.limbs.back() == 0) n.limbs.pop_back();
+  while (!n.Limbs.empty() && n.Limbs.back() == 0) n.Limbs.pop_back();
 }
 
 Natural FromU64(std::uint64_t value) {
@@ -27,23 +27,23 @@ Natural FromU64(std::uint64_t value) {
 }
 
 int Compare(const Natural& a, const Natural& b) {
-  if (a.limbs.size() != b.limbs.size()) return a.limbs.size() < b.limbs.size() ? -1 : 1;
-  for (std::size_t i = a.limbs.size(); i-- > 0;) {
-    if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
+  if (a.Limbs.size() != b.Limbs.size()) return a.Limbs.size() < b.Limbs.size() ? -1 : 1;
+  for (std::size_t i = a.Limbs.size(); i-- > 0;) {
+    if (a.Limbs[i] != b.Limbs[i]) return a.Limbs[i] < b.Limbs[i] ? -1 : 1;
   }
   return 0;
 }
 
 Natural ShiftLeft(const Natural& a, int bits) {
   Natural n;
-  n.limbs.assign(static_cast<std::size_t>(bits / 32), 0);
+  n.Limbs.assign(static_cast<std::size_t>(bits / 32), 0);
   std::uint32_t carry = 0;
   const int shift = bits % 32;
-  for (std::uint32_t limb : a.limbs) {
-    n.limbs.push_back(shift == 0 ? limb : (limb << shift) | carry);
+  for (std::uint32_t limb : a.Limbs) {
+    n.Limbs.push_back(shift == 0 ? limb : (limb << shift) | carry);
     carry = shift == 0 ? 0 : limb >> (32 - shift);
   }
-  n.limbs.push_back(carry);
+  n.Limbs.push_back(carry);
   Trim(n);
   return n;
 }
@@ -51,12 +51,12 @@ Natural ShiftLeft(const Natural& a, int bits) {
 Natural Multiply(const Natural& a, std::uint32_t factor) {
   Natural n;
   std::uint64_t carry = 0;
-  for (std::uint32_t limb : a.limbs) {
+  for (std::uint32_t limb : a.Limbs) {
     const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-    n.limbs.push_back(static_cast<std::uint32_t>(product));
+    n.Limbs.push_back(static_cast<std::uint32_t>(product));
     carry = product >> 32;
   }
-  n.limbs.push_back(static_cast<std::uint32_t>(carry));
+  n.Limbs.push_back(static_cast<std::uint32_t>(carry));
   Trim(n);
   return n;
 }
@@ -64,10 +64,10 @@ Natural Multiply(const Natural& a, std::uint32_t factor) {
 Natural Subtract(const Natural& a, const Natural& b) {
   Natural n = a;
   std::int64_t borrow = 0;
-  for (std::size_t i = 0; i < n.limbs.size(); ++i) {
-    std::int64_t value = std::int64_t{n.limbs[i]} - borrow - (i < b.limbs.size() ? std::int64_t{b.limbs[i]} : 0);
+  for (std::size_t i = 0; i < n.Limbs.size(); ++i) {
+    std::int64_t value = std::int64_t{n.Limbs[i]} - borrow - (i < b.Limbs.size() ? std::int64_t{b.Limbs[i]} : 0);
     borrow = value < 0 ? 1 : 0;
-    n.limbs[i] = static_cast<std::uint32_t>(value + (borrow << 32));
+    n.Limbs[i] = static_cast<std::uint32_t>(value + (borrow << 32));
   }
   Trim(n);
   return n;
@@ -89,14 +89,14 @@ std::uint64_t Divide(Natural a, const Natural& b, Natural& remainder) {
 
 // significand * 2^exponent; significand in [2^39, 2^40), or 0.
 struct Real {
-  bool negative = false;
-  std::uint64_t significand = 0;
-  int exponent = 0;
+  bool Negative = false;
+  std::uint64_t Significand = 0;
+  int Exponent = 0;
 };
 
 // numerator / denominator to 40 bits, half-way away from zero.
 Real Round(bool negative, const Natural& numerator, const Natural& denominator) {
-  if (numerator.limbs.empty()) return Real{};
+  if (numerator.Limbs.empty()) return Real{};
   int scale = 0;  // the significand is numerator * 2^scale / denominator
   const auto scaled_numerator = [&] { return scale >= 0 ? ShiftLeft(numerator, scale) : numerator; };
   const auto scaled_denominator = [&] { return scale >= 0 ? denominator : ShiftLeft(denominator, -scale); };
@@ -114,12 +114,12 @@ Real Round(bool negative, const Natural& numerator, const Natural& denominator) 
 
 // A real's magnitude as numerator / denominator.
 void AsFraction(const Real& x, Natural& numerator, Natural& denominator) {
-  numerator = FromU64(x.significand);
+  numerator = FromU64(x.Significand);
   denominator = FromU64(1);
-  if (x.exponent >= 0)
-    numerator = ShiftLeft(numerator, x.exponent);
+  if (x.Exponent >= 0)
+    numerator = ShiftLeft(numerator, x.Exponent);
   else
-    denominator = ShiftLeft(denominator, -x.exponent);
+    denominator = ShiftLeft(denominator, -x.Exponent);
 }
 
 std::uint64_t Magnitude(std::int32_t v) {
@@ -135,8 +135,8 @@ std::string Reference(std::int32_t dividend, std::int32_t divisor, int width, in
                     : Round((dividend < 0) != (divisor < 0), FromU64(Magnitude(dividend)), FromU64(Magnitude(divisor)));
   std::string digits = "000000000000";
   int k = 0;
-  if (q.significand != 0) {
-    const int e = q.exponent + 40;
+  if (q.Significand != 0) {
+    const int e = q.Exponent + 40;
     const int k0 = FloorDivide256(77 * e + 5);
     Natural numerator, denominator;
     AsFraction(q, numerator, denominator);
@@ -144,7 +144,7 @@ std::string Reference(std::int32_t dividend, std::int32_t divisor, int width, in
     for (int i = 0; i < -k0; ++i) numerator = Multiply(numerator, 10);
     Real y = Round(false, numerator, denominator);
     k = k0;
-    if (y.exponent + 40 <= 0) {
+    if (y.Exponent + 40 <= 0) {
       AsFraction(y, numerator, denominator);
       y = Round(false, Multiply(numerator, 10), denominator);
       k = k0 - 1;
@@ -175,7 +175,7 @@ std::string Reference(std::int32_t dividend, std::int32_t divisor, int width, in
   const auto digit = [&](int i) {
     return i >= 0 && i < static_cast<int>(kept.size()) ? kept[static_cast<std::size_t>(i)] : '0';
   };
-  std::string text = q.negative ? "-" : "";
+  std::string text = q.Negative ? "-" : "";
   if (k < 0) text += '0';
   for (int i = 0; i <= k; ++i) text += digit(i);
   text += '.';

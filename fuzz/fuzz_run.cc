@@ -14,6 +14,7 @@
 #include "bbs/status_file.h"
 #include "bbs/user_record.h"
 #include "bbs_fixture.h"
+#include "main/command_line.h"
 #include "main/run_sequence.h"
 
 namespace {
@@ -69,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         switches};
 
   Console console;
-  console.fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const int status = RunAfterSelfCheck(arguments, console);
-  close(console.fd);
+  console.Fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int status = RunAfterSelfCheck(SplitDosWords(arguments), console);
+  close(console.Fd);
 
   // An orderly stop or a DOS error number, and never a temporary file left behind.
   if (status != 0 && status != 2 && status != 3 && status != 5 && status != 100 && status != 101) std::abort();

@@ -10,9 +10,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== the manual page"
-groff -ww -man -t -z "$here/man/zantobel.1"
-if command -v mandoc > /dev/null; then mandoc -T lint -W warning "$here/man/zantobel.1"; fi
-MANWIDTH=80 man -l "$here/man/zantobel.1" 2>&1 > /dev/null | (! grep .)
+cmake --build "$build" --target manual > /dev/null
+groff -ww -man -t -z "$build/man/zantobel.1"
+if command -v mandoc > /dev/null; then mandoc -T lint -W warning "$build/man/zantobel.1"; fi
+MANWIDTH=80 man -l "$build/man/zantobel.1" 2>&1 > /dev/null | (! grep .)
 
 # Runs an installed binary on a fresh sample BBS; the screen must be the build's own.
 check_binary() {

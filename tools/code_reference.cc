@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "bbs_fixture.h"
-#include "field_room.h"
 #include "template/code_table.h"
 
 namespace zantobel {
@@ -40,8 +39,8 @@ bool Run(const std::string& directory, std::vector<std::string> argv) {
 }
 
 std::string Field(const FieldSource& field) {
-  const std::string at = " at " + std::to_string(field.offset);
-  switch (field.type) {
+  const std::string at = " at " + std::to_string(field.Offset);
+  switch (field.Type) {
     case FieldType::kText:
       return "text" + at + ", room " + std::to_string(FieldRoom(field)) + " (up to " +
              std::to_string(FieldRoom(field) - 1) + " characters)";
@@ -58,7 +57,7 @@ std::string Field(const FieldSource& field) {
 }
 
 std::string Shown(const CodeEntry& entry) {
-  switch (entry.rendering) {
+  switch (entry.ShownAs) {
     case Rendering::kText:
       return "its text, at most 40 characters";
     case Rendering::kNumber:
@@ -66,8 +65,8 @@ std::string Shown(const CodeEntry& entry) {
     case Rendering::kSex:
       return "`Male` for M or m, else `Female`";
     case Rendering::kRatio:
-      return "quotient with " + std::to_string(entry.decimals) + " decimal" + (entry.decimals == 1 ? "" : "s") +
-             ", at least " + std::to_string(entry.width) + " wide; `N/A` for a divisor of 0";
+      return "quotient with " + std::to_string(entry.Decimals) + " decimal" + (entry.Decimals == 1 ? "" : "s") +
+             ", at least " + std::to_string(entry.Width) + " wide; `N/A` for a divisor of 0";
   }
   return {};
 }
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
 
   // One code a line, and two codes that are not in the table.
   std::string codes;
-  for (const CodeEntry& entry : CodeTable()) codes += std::string("@") + entry.code + "\r\n";
+  for (const CodeEntry& entry : CodeTable()) codes += std::string("@") + entry.Code + "\r\n";
   codes += "@n\r\n@M\r\n@!\r\n";
   WriteFileBytes(dir + "/CODES.ANS", ToBytes(codes));
   std::vector<std::vector<std::string>> shown;
@@ -122,9 +121,9 @@ int main(int argc, char** argv) {
   table += "|---|---|---|---|---|\n";
   std::size_t row = 0;
   for (const CodeEntry& entry : CodeTable()) {
-    std::string field = Field(entry.source);
-    if (entry.rendering == Rendering::kRatio) field += " divided by " + Field(entry.divisor);
-    table += "| `@" + std::string(1, entry.code) + "` | " + field + " | " + Shown(entry) + " | " +
+    std::string field = Field(entry.Source);
+    if (entry.ShownAs == Rendering::kRatio) field += " divided by " + Field(entry.Divisor);
+    table += "| `@" + std::string(1, entry.Code) + "` | " + field + " | " + Shown(entry) + " | " +
              Cell(shown[0].at(row)) + " | " + Cell(shown[1].at(row)) + " |\n";
     ++row;
   }

@@ -12,53 +12,52 @@
 #include "bbs/user_record.h"
 #include "bbs_fixture.h"
 #include "console/cp437.h"
-#include "field_room.h"
 #include "template/code_table.h"
 
 namespace zantobel {
 namespace {
 
 struct FieldValue {
-  char code;  // the code that shows the field
-  std::string text;
-  std::int32_t number = 0;
+  char Code;  // the code that shows the field
+  std::string Text;
+  std::int32_t Number = 0;
 };
 
 const CodeEntry& EntryFor(char code) {
   for (const CodeEntry& entry : CodeTable()) {
-    if (entry.code == code) return entry;
+    if (entry.Code == code) return entry;
   }
   std::fprintf(stderr, "no code %c\n", code);
   std::abort();
 }
 
 void PutField(UserRecord& record, const FieldSource& field, const FieldValue& value) {
-  switch (field.type) {
+  switch (field.Type) {
     case FieldType::kText:
-      if (value.text.size() >= FieldRoom(field)) {
-        std::fprintf(stderr, "\"%s\" does not fit the field at %d\n", value.text.c_str(), field.offset);
+      if (value.Text.size() >= FieldRoom(field)) {
+        std::fprintf(stderr, "\"%s\" does not fit the field at %d\n", value.Text.c_str(), field.Offset);
         std::abort();
       }
-      PutShortString(record.bytes, field.offset, value.text);
+      PutShortString(record.Bytes, field.Offset, value.Text);
       break;
     case FieldType::kSexCharacter:
-      PutU8(record.bytes, field.offset, static_cast<std::uint8_t>(value.text.at(0)));
+      PutU8(record.Bytes, field.Offset, static_cast<std::uint8_t>(value.Text.at(0)));
       break;
     case FieldType::kU8:
-      PutU8(record.bytes, field.offset, static_cast<std::uint8_t>(value.number));
+      PutU8(record.Bytes, field.Offset, static_cast<std::uint8_t>(value.Number));
       break;
     case FieldType::kS16:
-      PutS16(record.bytes, field.offset, static_cast<std::int16_t>(value.number));
+      PutS16(record.Bytes, field.Offset, static_cast<std::int16_t>(value.Number));
       break;
     case FieldType::kS32:
-      PutS32(record.bytes, field.offset, value.number);
+      PutS32(record.Bytes, field.Offset, value.Number);
       break;
   }
 }
 
 UserRecord MakeUser(const std::vector<FieldValue>& values) {
   UserRecord record;
-  for (const FieldValue& value : values) PutField(record, EntryFor(value.code).source, value);
+  for (const FieldValue& value : values) PutField(record, EntryFor(value.Code).Source, value);
   return record;
 }
 
@@ -157,8 +156,8 @@ const std::vector<std::vector<FieldValue>> kCallers = {
 // is moved right to the next border with ESC[nC, so the border stays in
 // place whatever the width of the caller's value.
 struct Cell {
-  char code;
-  const char* label;
+  char Code;
+  const char* Label;
 };
 
 constexpr int kBoxRight = 79;     // column of the right border
@@ -217,9 +216,9 @@ std::string CursorForward(int columns) { return "\x1b[" + std::to_string(columns
 // One cell: its label and code from column `from`, then the cursor on to
 // column `to`, where the next border goes.
 std::string CellBytes(const Cell& cell, int from, int to) {
-  std::string label = std::string(" ") + cell.label;
+  std::string label = std::string(" ") + cell.Label;
   label.resize(kLabelWidth + 1, ' ');
-  const std::string code = std::string("@") + cell.code;
+  const std::string code = std::string("@") + cell.Code;
   const int written = static_cast<int>(label.size() + 2 + code.size());
   return kLabelColour + label + ": " + kValueColour + code + CursorForward(to - from - written) + kBorderColour;
 }
@@ -262,7 +261,7 @@ int main(int argc, char** argv) {
   Bytes users;
   for (const auto& caller : kCallers) {
     const UserRecord record = MakeUser(caller);
-    users.insert(users.end(), record.bytes.begin(), record.bytes.end());
+    users.insert(users.end(), record.Bytes.begin(), record.Bytes.end());
   }
   WriteFileBytes(dir + "/DATA/USER.LST", users);
   WriteFileBytes(dir + "/INFO.ANS", ToBytes(TemplateBytes()));

@@ -5,24 +5,24 @@
 
 #include "bbs/record_fields.h"
 #include "platform/dos_file.h"
+#include "platform/file_io.h"
 
 namespace zantobel {
 
-StatusFileResult ReadStatusFile(StatusPaths& paths, IoError& error) {
-  // The BBS writes the name both ways; on this host either finds the file in any case.
-  if (!CanOpenForReading("Status.Dat")) return StatusFileResult::kNotFound;
-
-  error.location = "ReadStatusFile";
+int ReadStatusFile(std::optional<StatusPaths>& paths) {
+  paths.reset();
+  // Spelled as the BBS spells it; in a directory that cannot be listed the
+  // lookup also tries STATUS.DAT and status.dat.
   int fd;
-  if ((error.number = OpenForReading("status.dat", fd))) return StatusFileResult::kFailed;
+  if (OpenForReading("Status.Dat", fd) != 0) return 0;
   std::array<std::uint8_t, kStatusRecordSize> record;
-  const int read_error = ReadExactly(fd, record.data(), record.size(), 0);
+  const int read_error = ReadExactlyAt(fd, record.data(), record.size(), 0);
   const int close_error = CloseFile(fd);
-  if ((error.number = read_error ? read_error : close_error)) return StatusFileResult::kFailed;
-
-  paths.DataPath = ReadShortString(record, kDataPathOffset, kFileNameCapacity);
-  paths.AfilesPath = ReadShortString(record, kAfilesPathOffset, kFileNameCapacity);
-  return StatusFileResult::kRead;
+  if (read_error != 0) return read_error;
+  if (close_error != 0) return close_error;
+  paths = StatusPaths{ReadShortString(record, kDataPathOffset, kFileNameCapacity),
+                      ReadShortString(record, kAfilesPathOffset, kFileNameCapacity)};
+  return 0;
 }
 
 }  // namespace zantobel

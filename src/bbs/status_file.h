@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
-
-#include "platform/dos_error.h"
 
 namespace zantobel {
 
@@ -18,14 +17,11 @@ struct StatusPaths {
   std::string AfilesPath;  // joined with the output name as it stands
 };
 
-enum class StatusFileResult {
-  kRead,
-  kNotFound,  // "Status.Dat" does not open for reading in the current directory
-  kFailed,    // a fatal I/O error, in error
-};
-
 // Reads the two paths (at most 79 characters each) from the first record
-// of status.dat in the current directory. The file is opened read-only.
-StatusFileResult ReadStatusFile(StatusPaths& paths, IoError& error);
+// of status.dat in the current directory, opened read-only. Returns 0 with
+// paths set, or with paths empty when the file does not open for reading
+// (missing, unreadable, not a regular file); or the DOS error number of a
+// failed read (a file shorter than one record included) or close.
+int ReadStatusFile(std::optional<StatusPaths>& paths);
 
 }  // namespace zantobel

@@ -1,38 +1,31 @@
 #include "bbs/user_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/file_io.h"
 
 namespace zantobel {
 
-CallerRecordResult LoadCallerRecord(std::int16_t user_number, std::string_view data_path, UserRecord& record,
-                                    IoError& error) {
-  error.location = "LoadCallerRecord";
-  const std::string name = std::string(data_path) + "user.lst";
+int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record) {
+  record.reset();
   int fd;
-  if ((error.number = OpenForReading(name, fd))) return CallerRecordResult::kFailed;
-
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    error.number = DosErrorNumber(errno);
+  if (int error = OpenForReading(CutFileName(std::string(data_path) + "user.lst"), fd)) return error;
+  std::uint64_t size = 0;
+  if (int error = FileSize(fd, size)) {
     CloseFile(fd);
-    return CallerRecordResult::kFailed;
+    return error;
   }
-  const auto record_count = static_cast<std::uint64_t>(info.st_size) / kUserRecordSize;
-  if (user_number < 0 || static_cast<std::uint64_t>(user_number) >= record_count) {
-    if ((error.number = CloseFile(fd))) return CallerRecordResult::kFailed;
-    return CallerRecordResult::kInvalidUserNumber;
-  }
+  if (user_number < 0 || static_cast<std::uint64_t>(user_number) >= size / kUserRecordSize) return CloseFile(fd);
 
+  UserRecord loaded;
   const std::uint64_t offset = static_cast<std::uint64_t>(user_number) * kUserRecordSize;
-  const int read_error = ReadExactly(fd, record.bytes.data(), record.bytes.size(), offset);
+  const int read_error = ReadExactlyAt(fd, loaded.Bytes.data(), loaded.Bytes.size(), offset);
   const int close_error = CloseFile(fd);
-  if ((error.number = read_error ? read_error : close_error)) return CallerRecordResult::kFailed;
-  return CallerRecordResult::kLoaded;
+  if (read_error != 0) return read_error;
+  if (close_error != 0) return close_error;
+  record = loaded;
+  return 0;
 }
 
 }  // namespace zantobel

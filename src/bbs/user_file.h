@@ -3,23 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "bbs/user_record.h"
-#include "platform/dos_error.h"
 
 namespace zantobel {
 
-enum class CallerRecordResult {
-  kLoaded,
-  kInvalidUserNumber,  // negative, or not below the number of whole records
-  kFailed,             // a fatal I/O error, in error
-};
-
 // Loads record user_number of data_path + "user.lst" (the joined name cut
-// to 79 characters). One size query, one read of one record: the cost does
-// not depend on how many users the file holds. Opened read-only.
-CallerRecordResult LoadCallerRecord(std::int16_t user_number, std::string_view data_path, UserRecord& record,
-                                    IoError& error);
+// to 79 characters), opened read-only. Returns 0 with record set, or with
+// record empty when user_number is negative or not below the number of
+// whole records; or the DOS error number of the failed open, size query,
+// read or close. One size query and one read of one record: the cost does
+// not depend on how many users the file holds.
+int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record);
 
 }  // namespace zantobel

@@ -10,7 +10,7 @@ namespace zantobel {
 inline constexpr std::size_t kUserRecordSize = 2089;
 
 struct UserRecord {
-  std::array<std::uint8_t, kUserRecordSize> bytes{};
+  std::array<std::uint8_t, kUserRecordSize> Bytes{};
 };
 
 }  // namespace zantobel

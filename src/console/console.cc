@@ -1,11 +1,10 @@
 #include "console/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
+#include <span>
 
 #include "console/cp437.h"
+#include "platform/file_io.h"
 
 namespace zantobel {
 namespace {
@@ -16,46 +15,42 @@ constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92,
 }  // namespace
 
 void ClearScreen(Console& console) {
-  console.pending += "\x1b[H\x1b[2J";
-  console.column = 0;
+  console.Pending += "\x1b[H\x1b[2J";
+  console.Column = 0;
 }
 
 void SetTextColour(Console& console, int colour) {
   const int foreground = kAnsiForeground[colour % 16];
   const bool blink = colour >= 16;
-  console.pending += "\x1b[";
-  console.pending += std::to_string(foreground);
-  console.pending += blink ? ";5m" : ";25m";
+  console.Pending += "\x1b[";
+  console.Pending += std::to_string(foreground);
+  console.Pending += blink ? ";5m" : ";25m";
 }
 
-void RestoreNormalColour(Console& console) { console.pending += "\x1b[0m"; }
+void RestoreNormalColour(Console& console) { console.Pending += "\x1b[0m"; }
 
 void WriteText(Console& console, std::string_view cp437_text) {
   for (char c : cp437_text) {
-    if (console.column == kConsoleColumns) WriteLineEnd(console);
-    AppendUtf8(console.pending, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    ++console.column;
+    if (console.Column == kConsoleColumns) WriteLineEnd(console);
+    AppendUtf8(console.Pending, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    ++console.Column;
   }
 }
 
 void WriteLineEnd(Console& console) {
-  console.pending += "\r\n";
-  console.column = 0;
+  console.Pending += "\r\n";
+  console.Column = 0;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
+void FlushConsole(Console& console) { WritePlain(console, {}); }
 
-void FlushConsole(Console& console) {
-  WriteAll(console.fd, console.pending.data(), console.pending.size());
-  console.pending.clear();
+void WritePlain(Console& console, std::string_view bytes) {
+  const auto as_bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  (void)WriteAll(console.Fd, as_bytes(console.Pending));
+  console.Pending.clear();
+  (void)WriteAll(console.Fd, as_bytes(bytes));
 }
 
 }  // namespace zantobel

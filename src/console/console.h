@@ -17,9 +17,9 @@ inline constexpr int kConsoleColumns = 80;
 inline constexpr int kBlinkingLightRed = 28;
 
 struct Console {
-  int fd = 1;
-  std::string pending;  // bytes not yet written
-  int column = 0;       // characters on the current screen line
+  int Fd = 1;
+  std::string Pending;  // bytes not yet written
+  int Column = 0;       // characters on the current screen line
 };
 
 void ClearScreen(Console& console);
@@ -29,11 +29,12 @@ void RestoreNormalColour(Console& console);
 void WriteText(Console& console, std::string_view cp437_text);
 void WriteLineEnd(Console& console);
 
-// Writes size bytes to fd, going on after interruptions; gives up silently.
-void WriteAll(int fd, const char* data, std::size_t size);
-
 // Writes the pending bytes. A console that cannot be written to (a closed
 // pipe, say) does not stop the run: the screen file is the program's work.
 void FlushConsole(Console& console);
+
+// Flushes, then writes bytes as they are, outside the colours and the wrap;
+// allocates nothing.
+void WritePlain(Console& console, std::string_view bytes);
 
 }  // namespace zantobel

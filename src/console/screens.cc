@@ -1,12 +1,18 @@
 #include "console/screens.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "console/version.h"
+
 namespace zantobel {
 namespace {
 
 struct Segment {
-  int colour;
-  std::string_view text;
-  int line_ends;  // written after the text
+  int Colour;
+  std::string_view Text;
+  int LineEnds;  // written after the text
 };
 
 constexpr int kYellow = 14;
@@ -17,11 +23,12 @@ constexpr int kLightBlue = 9;
 constexpr int kCyan = 3;
 
 // Texts are CP437: 0xF9 is the small bullet, 0xFA the middle dot.
-constexpr Segment kBanner[] = {
+// The version and date come from version.cc, so the banner is built at start-up.
+const Segment kBanner[] = {
     {kYellow, "ZANTOBEL v", 0},
-    {kYellow, "1.30", 0},
+    {kYellow, kVersion, 0},
     {kLightRed, " \xF9 ", 0},
-    {kLightRed, "22-Dec-2026", 0},
+    {kLightRed, kReleaseDate, 0},
     {kLightRed, " \xF9 ", 0},
     {kWhite, "SysOp configurable ANSI User Info display", 1},
     {kLightCyan, "Free software for Telegard SysOps, by the ZANTOBEL developers", 1},
@@ -57,14 +64,34 @@ constexpr Segment kUsage[] = {
     {kCyan, "    output ansi screen, which will be placed in your BBS' afiles directory.", 2},
 };
 
+struct StopMessage {
+  Stop Which;
+  std::string_view Message;
+  bool AfterUsage;  // the usage screen comes first
+};
+
+// The user number in the first message is always 0: any other number passes that test.
+constexpr StopMessage kStopMessages[] = {
+    {Stop::kInvalidUserNumberZero, "Invalid user number #0", true},
+    {Stop::kNoInputFilename, "No input filename given", true},
+    {Stop::kInvalidInputFile, "Invalid input file.", true},
+    {Stop::kNoOutputFilename, "No output filename given", true},
+    {Stop::kStatusFileMissing, "Could not find STATUS.DAT in current directory.", false},
+    {Stop::kInvalidUserNumber, "Invalid user number", true},
+    {Stop::kProgramCorrupted, "The ZANTOBEL program file has been corrupted. Please install it again.", false},
+};
+
 template <std::size_t N>
 void ShowSegments(Console& console, const Segment (&segments)[N]) {
   for (const Segment& segment : segments) {
-    SetTextColour(console, segment.colour);
-    WriteText(console, segment.text);
-    for (int i = 0; i < segment.line_ends; ++i) WriteLineEnd(console);
+    SetTextColour(console, segment.Colour);
+    WriteText(console, segment.Text);
+    for (int i = 0; i < segment.LineEnds; ++i) WriteLineEnd(console);
   }
 }
+
+// The command-line syntax, below the banner.
+void ShowUsage(Console& console) { ShowSegments(console, kUsage); }
 
 }  // namespace
 
@@ -74,16 +101,22 @@ void ShowBanner(Console& console) {
   RestoreNormalColour(console);
 }
 
-void ShowUsage(Console& console) {
-  ShowSegments(console, kUsage);
-  SetTextColour(console, kBlinkingLightRed);
+void ShowStop(Console& console, Stop stop) {
+  for (const StopMessage& entry : kStopMessages) {
+    if (entry.Which != stop) continue;
+    if (entry.AfterUsage) ShowUsage(console);
+    SetTextColour(console, kBlinkingLightRed);
+    WriteText(console, entry.Message);
+    WriteLineEnd(console);
+    RestoreNormalColour(console);
+  }
 }
 
-void ShowErrorLine(Console& console, std::string_view message) {
-  SetTextColour(console, kBlinkingLightRed);
-  WriteText(console, message);
-  WriteLineEnd(console);
-  RestoreNormalColour(console);
+void ShowRuntimeError(Console& console, int number, const char* step) {
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", number, step);
+  if (length > 0)
+    WritePlain(console, std::string_view(line, std::min(sizeof line - 1, static_cast<std::size_t>(length))));
 }
 
 }  // namespace zantobel

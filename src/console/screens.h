@@ -1,21 +1,34 @@
-// The program's console screens: the banner that opens every run, the usage
-// screen shown before a command-line or user-number error, and error lines.
+// The program's console screens: the banner that opens every run, the
+// orderly stops with their messages, and the report of a fatal error. Each
+// function writes one whole screen and leaves the normal colour.
 #pragma once
-
-#include <string_view>
 
 #include "console/console.h"
 
 namespace zantobel {
 
-// Clears the screen and shows the banner; leaves the normal colour.
+// The orderly stops. Each ends the run with exit status 0; their messages
+// stand in one table in screens.cc.
+enum class Stop {
+  kInvalidUserNumberZero,  // the user number is not a number, or is 0
+  kNoInputFilename,
+  kInvalidInputFile,
+  kNoOutputFilename,
+  kStatusFileMissing,
+  kInvalidUserNumber,  // negative, or past the end of the user file
+  kProgramCorrupted,
+};
+
+// Clears the screen and shows the banner.
 void ShowBanner(Console& console);
 
-// Shows the command-line syntax below the banner. Leaves the colour at
-// blinking light red for the message line that follows.
-void ShowUsage(Console& console);
+// The stop's message in blinking light red; the command-line and
+// user-number stops show the usage screen first.
+void ShowStop(Console& console, Stop stop);
 
-// A message line in blinking light red, then the normal colour.
-void ShowErrorLine(Console& console, std::string_view message);
+// "Runtime error 101 at ConvertTemplate.": the DOS error number as three
+// digits and the step that failed, as one plain line outside the colours.
+// Allocates nothing, so that it can report memory that ran out.
+void ShowRuntimeError(Console& console, int number, const char* step);
 
 }  // namespace zantobel

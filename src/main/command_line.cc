@@ -68,23 +68,23 @@ std::optional<std::int32_t> ToNumber(std::string_view text) {
   return static_cast<std::int32_t>(bits);
 }
 
-std::optional<std::string> ParseCommandLine(std::span<const std::string_view> arguments, CommandLine& command_line) {
-  const auto argument = [&](std::size_t n) { return n <= arguments.size() ? arguments[n - 1] : std::string_view(); };
+std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line) {
+  const auto word = [&](std::size_t n) { return n <= words.size() ? std::string_view(words[n - 1]) : ""; };
 
   // Only the low 16 bits count: 65548 is user 12.
-  const std::int32_t number = ToNumber(argument(1)).value_or(0);
+  const std::int32_t number = ToNumber(word(1)).value_or(0);
   command_line.UserNumber = static_cast<std::int16_t>(static_cast<std::uint16_t>(number));
-  if (command_line.UserNumber == 0) return "Invalid user number #" + std::to_string(command_line.UserNumber);
+  if (command_line.UserNumber == 0) return Stop::kInvalidUserNumberZero;
 
-  if (argument(2).empty()) return "No input filename given";
-  if (!CanOpenForReading(argument(2))) return "Invalid input file.";
-  command_line.InputAnsiFilename = CutFileName(argument(2));
+  if (word(2).empty()) return Stop::kNoInputFilename;
+  command_line.InputAnsiFilename = CutFileName(word(2));
+  if (!CanOpenForReading(command_line.InputAnsiFilename)) return Stop::kInvalidInputFile;
 
-  if (argument(3).empty()) return "No output filename given";
-  command_line.OutputAnsiFilename = CutFileName(argument(3));
+  if (word(3).empty()) return Stop::kNoOutputFilename;
+  command_line.OutputAnsiFilename = CutFileName(word(3));
 
-  command_line.PauseSwitch = ContainsEither(argument(4), 'P', 'p');
-  command_line.NoAbortSwitch = ContainsEither(argument(4), 'A', 'a');
+  command_line.Switches.PauseSwitch = ContainsEither(word(4), 'P', 'p');
+  command_line.Switches.NoAbortSwitch = ContainsEither(word(4), 'A', 'a');
   return std::nullopt;
 }
 

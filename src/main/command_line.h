@@ -1,5 +1,5 @@
 // The command line: "<User Number> <Input Ansi Filename> <Output Ansi
-// Filename> [-<a,p>]", one argument a word, words past the fourth ignored.
+// Filename> [-<a,p>]", words past the fourth ignored.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screens.h"
+#include "template/template_converter.h"
+
 namespace zantobel {
 
 struct CommandLine {
   std::int16_t UserNumber = 0;
   std::string InputAnsiFilename;   // at most 79 characters
   std::string OutputAnsiFilename;  // at most 79 characters
-  bool PauseSwitch = false;
-  bool NoAbortSwitch = false;
+  ConversionSwitches Switches;
 };
 
 // The words of the command line as DOS sees them: the arguments joined with
@@ -29,8 +31,10 @@ std::vector<std::string> SplitDosWords(std::span<const std::string_view> argumen
 // end of the text. Nothing when text is not such a number.
 std::optional<std::int32_t> ToNumber(std::string_view text);
 
-// Fills command_line from the words (the program name not included).
-// Returns nothing, or the message to stop the run with after the usage screen.
-std::optional<std::string> ParseCommandLine(std::span<const std::string_view> arguments, CommandLine& command_line);
+// Fills command_line from the words (the program name not included): the
+// user number's low 16 bits, the template (which must open for reading),
+// the output name and the switches. Returns the stop the words call for, or
+// nothing when they make a run.
+std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line);
 
 }  // namespace zantobel

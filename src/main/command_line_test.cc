@@ -7,8 +7,8 @@ namespace {
 
 TEST(ToNumber, ReadsTheTextsTheCommandLineAccepts) {
   const struct {
-    const char* text;
-    std::optional<std::int32_t> number;
+    const char* Text;
+    std::optional<std::int32_t> Number;
   } cases[] = {
       {"12", 12},
       {" 12", 12},
@@ -16,6 +16,9 @@ TEST(ToNumber, ReadsTheTextsTheCommandLineAccepts) {
       {"-5", -5},
       {"$C", 12},
       {"$c", 12},
+      {"$f", 15},  // lower-case hexadecimal digits
+      {"$ff", 255},
+      {"$aBcD", 0xABCD},
       {"-$C", -12},
       {"$0000000000C", 12},  // leading zero digits are harmless
       {"$FFFFFFFF", -1},
@@ -43,21 +46,30 @@ TEST(ToNumber, ReadsTheTextsTheCommandLineAccepts) {
       {"1 2", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ToNumber(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(ToNumber(c.Text), c.Number) << '"' << c.Text << '"';
   }
 }
 
 TEST(ParseCommandLine, UserNumberIsTheLow16Bits) {
   const struct {
-    const char* text;
-    std::int16_t user_number;
+    const char* Text;
+    std::int16_t UserNumber;
   } cases[] = {{"65548", 12}, {"2147483647", -1}, {"-5", -5}, {"$FFFF", -1}, {"32768", -32768}};
   for (const auto& c : cases) {
     // No template: the stop after the number test shows the number passed.
-    const std::string_view arguments[] = {c.text};
+    const std::string words[] = {c.Text};
     CommandLine command_line;
-    EXPECT_EQ(ParseCommandLine(arguments, command_line), "No input filename given") << c.text;
-    EXPECT_EQ(command_line.UserNumber, c.user_number) << c.text;
+    EXPECT_EQ(ParseCommandLine(words, command_line), Stop::kNoInputFilename) << c.Text;
+    EXPECT_EQ(command_line.UserNumber, c.UserNumber) << c.Text;
+  }
+}
+
+TEST(ParseCommandLine, UserNumberZeroStopsTheRun) {
+  // Not a number, or a number whose low 16 bits are 0.
+  for (const char* text : {"0", "65536", "-65536", "$10000", "abc", ""}) {
+    const std::string words[] = {text, "info.ans", "out.ans"};
+    CommandLine command_line;
+    EXPECT_EQ(ParseCommandLine(words, command_line), Stop::kInvalidUserNumberZero) << text;
   }
 }
 

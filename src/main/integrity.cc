@@ -1,15 +1,14 @@
 #include "main/integrity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string.h>  // memmem
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <vector>
+
+#include "platform/file_io.h"
 
 namespace zantobel {
 
@@ -90,32 +89,6 @@ const std::uint8_t* FindMarker(const std::uint8_t* from, const std::uint8_t* end
   return static_cast<const std::uint8_t*>(found);
 }
 
-// The whole file in one read, into memory that is not cleared first.
-struct FileContents {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-};
-
-bool ReadWholeFile(const std::string& path, FileContents& contents) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  bool ok = fstat(fd, &info) == 0 && info.st_size > 0;
-  if (ok) {
-    contents.size = static_cast<std::size_t>(info.st_size);
-    contents.bytes.reset(new std::uint8_t[contents.size]);
-    std::size_t done = 0;
-    while (ok && done < contents.size) {
-      const ssize_t got = read(fd, contents.bytes.get() + done, contents.size - done);
-      if (got < 0 && errno == EINTR) continue;
-      ok = got > 0;
-      if (ok) done += static_cast<std::size_t>(got);
-    }
-  }
-  close(fd);
-  return ok;
-}
-
 }  // namespace
 
 std::uint64_t ProgramChecksum(const ProgramSegments& segments) {
@@ -179,9 +152,8 @@ std::optional<std::size_t> FindSingleStamp(std::span<const std::uint8_t> file) {
 }
 
 StampResult StampProgramFile(const std::string& path) {
-  FileContents contents;
-  if (!ReadWholeFile(path, contents)) return StampResult::kUnreadable;
-  const std::span<const std::uint8_t> file(contents.bytes.get(), contents.size);
+  std::vector<std::uint8_t> file;
+  if (ReadWholeFile(path, file) != 0) return StampResult::kUnreadable;
   const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(file);
   if (!segments || segments->Count == 0) return StampResult::kNotAnElfFile;
   const std::optional<std::size_t> value_offset = FindSingleStamp(file);
@@ -192,11 +164,7 @@ StampResult StampProgramFile(const std::string& path) {
     byte = static_cast<std::uint8_t>(checksum);
     checksum >>= 8;
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return StampResult::kUnwritable;
-  const bool written =
-      pwrite(fd, value, sizeof value, static_cast<off_t>(*value_offset)) == static_cast<ssize_t>(sizeof value);
-  if (close(fd) != 0 || !written) return StampResult::kUnwritable;
+  if (WriteIntoFile(path, *value_offset, value) != 0) return StampResult::kUnwritable;
   return StampResult::kStamped;
 }
 

@@ -2,27 +2,22 @@
 #pragma once
 
 #include <span>
-#include <string_view>
+#include <string>
 
 #include "console/console.h"
 
 namespace zantobel {
 
-// The whole run of the program started with argv: self-check, banner,
-// command line, status file, the caller's record and the conversion. Ends
-// the process with its exit status: 0 for every orderly stop, the DOS
-// error number for a fatal I/O error.
-[[noreturn]] void RunSequence(std::span<char* const> argv);
+// The whole run of the program started with argv: the self-check, the
+// banner, the command line, the status file, the caller's record and the
+// conversion. Returns the exit status: 0 for every orderly stop, the DOS
+// error number for a fatal error. Memory that runs out ends the process
+// at once with the report and status 203.
+int RunSequence(std::span<char* const> argv);
 
-// The run without its exit: writes to console and returns the exit status.
-int RunSteps(std::span<const std::string_view> arguments, Console& console);
-
-// Everything after the self-check: banner, command line, status file,
-// caller's record, conversion. Returns the exit status.
-int RunAfterSelfCheck(std::span<const std::string_view> arguments, Console& console);
-
-// The usage screen, then message in blinking light red, then the normal
-// colour. Returns the exit status, 0.
-int StopWithUsage(Console& console, std::string_view message);
+// Everything after the self-check, for words already split, writing to
+// console; for harnesses that run the program's steps in-process, where no
+// stamped program is loaded. Returns the exit status.
+int RunAfterSelfCheck(std::span<const std::string> words, Console& console);
 
 }  // namespace zantobel

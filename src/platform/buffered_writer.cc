@@ -1,48 +1,37 @@
 #include "platform/buffered_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/file_io.h"
 
 namespace zantobel {
 namespace {
 
-void WriteAll(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
-  while (size > 0 && !writer.failed) {
-    const ssize_t written = write(writer.fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      writer.failed = true;
-      break;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
+void WriteThrough(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
+  if (!writer.Failed && WriteAll(writer.Fd, {data, size}) != 0) writer.Failed = true;
 }
 
 }  // namespace
 
-void StartWriter(BufferedWriter& writer, int fd, std::size_t capacity) {
-  writer.fd = fd;
-  writer.buffer.reset(new std::uint8_t[capacity]);
-  writer.capacity = capacity;
-  writer.used = 0;
-  writer.failed = false;
+BufferedWriter MakeWriter(int fd, std::size_t capacity) {
+  BufferedWriter writer;
+  writer.Fd = fd;
+  writer.Buffer.reset(new std::uint8_t[capacity]);
+  writer.Capacity = capacity;
+  return writer;
 }
 
 bool FlushWriter(BufferedWriter& writer) {
-  WriteAll(writer, writer.buffer.get(), writer.used);
-  writer.used = 0;
-  return !writer.failed;
+  WriteThrough(writer, writer.Buffer.get(), writer.Used);
+  writer.Used = 0;
+  return !writer.Failed;
 }
 
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
   FlushWriter(writer);
-  if (size >= writer.capacity) {
-    WriteAll(writer, data, size);
+  if (size >= writer.Capacity) {
+    WriteThrough(writer, data, size);
   } else {
-    std::memcpy(writer.buffer.get(), data, size);
-    writer.used = size;
+    std::memcpy(writer.Buffer.get(), data, size);
+    writer.Used = size;
   }
 }
 

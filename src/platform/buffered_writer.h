@@ -1,43 +1,64 @@
 // A buffered byte writer over a file descriptor: bytes are gathered in a
 // fixed buffer and handed to the system one buffer at a time.
+//
+// Invariant: Used <= Capacity, and Buffer[0, Used) are the gathered bytes
+// not yet written. After a failed write, Failed stays set and every later
+// byte is dropped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace zantobel {
 
 struct BufferedWriter {
-  int fd = -1;
-  std::unique_ptr<std::uint8_t[]> buffer;  // not cleared, so only what is written becomes resident
-  std::size_t capacity = 0;
-  std::size_t used = 0;
-  bool failed = false;  // a write stored fewer bytes than asked; later bytes are dropped
+  int Fd = -1;
+  std::unique_ptr<std::uint8_t[]> Buffer;  // not cleared, so only what is written becomes resident
+  std::size_t Capacity = 0;
+  std::size_t Used = 0;
+  bool Failed = false;
 };
 
 inline constexpr std::size_t kWriteBufferSize = 128 * 1024;
 
-void StartWriter(BufferedWriter& writer, int fd, std::size_t capacity = kWriteBufferSize);
+// A writer to fd with a buffer of capacity bytes.
+BufferedWriter MakeWriter(int fd, std::size_t capacity = kWriteBufferSize);
 
 // Hands the gathered bytes to the system. Returns false once any write failed.
 bool FlushWriter(BufferedWriter& writer);
 
+// Writes bytes that do not fit the free room: flushes, then writes them or gathers them.
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size);
 
 inline void WriteBytes(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
-  if (size <= writer.capacity - writer.used) {
-    std::memcpy(writer.buffer.get() + writer.used, data, size);
-    writer.used += size;
+  if (size <= writer.Capacity - writer.Used) {
+    std::memcpy(writer.Buffer.get() + writer.Used, data, size);
+    writer.Used += size;
   } else {
     WriteLarge(writer, data, size);
   }
 }
 
-inline void WriteByte(BufferedWriter& writer, std::uint8_t byte) {
-  if (writer.used == writer.capacity) FlushWriter(writer);
-  writer.buffer[writer.used++] = byte;
+inline void WriteBytes(BufferedWriter& writer, std::span<const std::uint8_t> bytes) {
+  WriteBytes(writer, bytes.data(), bytes.size());
 }
+
+inline void WriteByte(BufferedWriter& writer, std::uint8_t byte) {
+  if (writer.Used == writer.Capacity) FlushWriter(writer);
+  writer.Buffer[writer.Used++] = byte;
+}
+
+// The free room after the gathered bytes when it holds at least size bytes,
+// else nullptr. Bytes stored there are gathered once Commit counts them;
+// storing more than are counted is how a short text is copied in one
+// fixed-size move.
+inline std::uint8_t* Room(BufferedWriter& writer, std::size_t size) {
+  return writer.Capacity - writer.Used >= size ? writer.Buffer.get() + writer.Used : nullptr;
+}
+
+inline void Commit(BufferedWriter& writer, std::size_t count) { writer.Used += count; }
 
 }  // namespace zantobel

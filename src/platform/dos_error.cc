@@ -6,8 +6,8 @@ namespace zantobel {
 namespace {
 
 struct ErrorMapping {
-  int host_errno;
-  int dos_number;
+  int HostErrno;
+  int DosNumber;
 };
 
 // Numbers 2-18 are DOS's own error numbers; 100 and up are the run-time
@@ -49,7 +49,7 @@ constexpr int kDosHardwareFailure = 162;
 
 int DosErrorNumber(int host_errno) {
   for (const ErrorMapping& mapping : kErrorTable) {
-    if (mapping.host_errno == host_errno) return mapping.dos_number;
+    if (mapping.HostErrno == host_errno) return mapping.DosNumber;
   }
   return kDosHardwareFailure;
 }

@@ -1,5 +1,11 @@
-// DOS error numbers, the form in which the program reports a failed file
-// operation, and the one table that maps this host's errors onto them.
+// DOS error numbers: how every layer of the program reports a failure.
+//
+// The convention: an operation that can fail returns the DOS error number
+// of what failed, 0 when nothing did, and gives its results through its
+// reference parameters. An outcome that is not a failure (a status file
+// that is not there, a user number past the end of the user file) is a
+// result, not an error number. Only the run sequence in main/ names the
+// step that failed and words the report.
 #pragma once
 
 namespace zantobel {
@@ -10,13 +16,6 @@ inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosDiskReadError = 100;   // a read returned fewer bytes than asked
 inline constexpr int kDosDiskWriteError = 101;  // a write stored fewer bytes than asked
 inline constexpr int kDosHeapOverflow = 203;    // the run-time error for memory that ran out
-
-// A fatal I/O error: the DOS error number and the step that failed.
-// A number of 0 means that nothing failed.
-struct IoError {
-  int number = 0;
-  const char* location = "";
-};
 
 // The DOS error number for a host errno value set by an open, size query,
 // seek, rename or close. Reads and writes report kDosDiskReadError and

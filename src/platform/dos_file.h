@@ -2,31 +2,26 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zantobel {
 
-// File names and paths hold at most this many characters; longer ones are cut.
+// File names and paths hold at most this many characters.
 inline constexpr std::size_t kFileNameCapacity = 79;
 
-// The first 79 characters of name.
-std::string_view CutFileName(std::string_view name);
+// name as a file name or path holds it: its first 79 characters. Applied
+// where a name is formed (taken from the command line, joined from a
+// directory and a name), not where it is used.
+std::string CutFileName(std::string_view name);
 
-// Opens the file named by dos_name (cut to 79 characters and resolved like
-// DOS would) for reading only. Returns 0 and sets fd, or the DOS error
-// number. Only a regular file opens: a directory, a FIFO or a device gives
+// Opens the file that dos_name names, found as DOS would find it, for
+// reading only. Returns 0 and sets fd, or the DOS error number. Only a
+// regular file opens: a directory, a FIFO or a device gives
 // kDosAccessDenied, and the open never blocks.
 int OpenForReading(std::string_view dos_name, int& fd);
 
 // True when the file named by dos_name opens for reading (and so closes again).
 bool CanOpenForReading(std::string_view dos_name);
-
-// Reads exactly size bytes at offset. Returns 0, kDosDiskReadError for a
-// short or failed read.
-int ReadExactly(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset);
-
-// Closes fd. Returns 0 or the DOS error number.
-int CloseFile(int fd);
 
 }  // namespace zantobel

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/dos_case.h"
 #include "platform/dos_error.h"
 
 namespace zantobel {
@@ -18,8 +19,6 @@ namespace {
 constexpr int kMaxDriveRootLevels = 64;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EntryExists(const std::string& path) {
   struct stat info;
@@ -46,10 +45,7 @@ std::string Join(const std::string& directory, std::string_view name) {
 
 std::string WithCase(std::string_view name, bool upper) {
   std::string changed(name);
-  for (char& c : changed) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : changed) c = upper ? UpperAscii(c) : LowerAscii(c);
   return changed;
 }
 
@@ -98,29 +94,29 @@ std::vector<std::string_view> SplitParts(std::string_view dos_path) {
 int ResolveBelow(std::string path, std::string_view dos_path, HostPath& resolved) {
   const std::vector<std::string_view> parts = SplitParts(dos_path);
   const bool names_directory = !dos_path.empty() && IsSeparator(dos_path.back());
-  resolved.exists = !path.empty();  // a base exists; an empty path names nothing
+  resolved.Exists = !path.empty();  // a base exists; an empty path names nothing
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string candidate = Join(path, parts[i]);
     if (std::optional<std::string> match = FindEntry(path, parts[i])) {
       candidate = Join(path, *match);
-      resolved.exists = true;
+      resolved.Exists = true;
       if (!last && IsDanglingLink(candidate)) {
-        resolved.path = candidate;
+        resolved.Path = candidate;
         return kDosPathNotFound;
       }
     } else if (last) {
-      resolved.exists = false;
+      resolved.Exists = false;
     } else {
-      resolved.path = candidate;
-      resolved.exists = false;
+      resolved.Path = candidate;
+      resolved.Exists = false;
       return kDosPathNotFound;
     }
     path = std::move(candidate);
   }
   // "DATA\" names the directory itself; keep that visible to the open.
   if (names_directory && !parts.empty()) path += '/';
-  resolved.path = std::move(path);
+  resolved.Path = std::move(path);
   return 0;
 }
 
@@ -136,8 +132,8 @@ std::optional<std::string> DriveRoot(char letter, std::string_view directory_par
   std::string candidate;  // the current directory, then "..", "../..", ...
   for (int level = 0; level < kMaxDriveRootLevels; ++level) {
     HostPath directory;
-    if (ResolveBelow(candidate.empty() ? "." : candidate, directory_part, directory) == 0 && directory.exists &&
-        IsDirectory(directory.path)) {
+    if (ResolveBelow(candidate.empty() ? "." : candidate, directory_part, directory) == 0 && directory.Exists &&
+        IsDirectory(directory.Path)) {
       return candidate.empty() ? std::string(".") : candidate;
     }
     if (SameEntry(candidate.empty() ? "." : candidate, "/")) break;
@@ -152,14 +148,6 @@ bool HasDriveLetter(std::string_view dos_path) {
 
 }  // namespace
 
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
   if (!HasDriveLetter(dos_path)) {
     const bool absolute = !dos_path.empty() && IsSeparator(dos_path.front());
@@ -171,8 +159,8 @@ int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
   if (last_separator == std::string_view::npos) last_separator = 0;
   const std::optional<std::string> root = DriveRoot(dos_path[0], on_drive.substr(0, last_separator));
   if (!root) {
-    resolved.path.clear();
-    resolved.exists = false;
+    resolved.Path.clear();
+    resolved.Exists = false;
     return kDosPathNotFound;
   }
   return ResolveBelow(*root, on_drive.empty() ? std::string_view("\\") : on_drive, resolved);

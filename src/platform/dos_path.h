@@ -24,8 +24,8 @@
 namespace zantobel {
 
 struct HostPath {
-  std::string path;     // host spelling, "/" separated
-  bool exists = false;  // the last part names an existing entry
+  std::string Path;     // host spelling, "/" separated
+  bool Exists = false;  // the last part names an existing entry
 };
 
 // Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the
@@ -33,8 +33,5 @@ struct HostPath {
 // a drive has no root. A last part that matches nothing keeps its
 // spelling (exists is false), so it can be created under the name given.
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
-
-// True when the two names are equal after upper-casing "a" to "z".
-bool SameDosName(std::string_view a, std::string_view b);
 
 }  // namespace zantobel

@@ -1,27 +1,22 @@
 #include "platform/dos_path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include "e2e/program_runner.h"
+#include "platform/dos_case.h"
 #include "platform/dos_error.h"
+#include "support/temp_dir.h"
 
 namespace zantobel {
 namespace {
 
-using testing::TempDir;
-
 struct Lookup {
-  int error;
-  HostPath path;
+  int Error;
+  HostPath Host;
 };
 
-Lookup Resolve(const TempDir& dir, std::string_view dos_path) {
+Lookup Resolve(const test::TempDir& dir, std::string_view dos_path) {
   Lookup lookup;
-  lookup.error = ResolveDosPath(dir.path + "/" + std::string(dos_path), lookup.path);
+  lookup.Error = ResolveDosPath(dir.Root + "/" + std::string(dos_path), lookup.Host);
   return lookup;
 }
 
@@ -37,14 +32,14 @@ class DosPathTest : public ::testing::Test {
     dir.Write("Afiles/info.ans", "c");
     dir.Write("plain", "p");
   }
-  TempDir dir;
+  test::TempDir dir;
 };
 
 TEST_F(DosPathTest, FindsNamesInAnyCaseWithEitherSeparator) {
   const struct {
-    const char* dos_path;
-    const char* host_path;
-    bool exists;
+    const char* DosPath;
+    const char* HostPath;
+    bool Exists;
   } cases[] = {
       {"info.ans", "info.ans", true},
       {"INFO.ANS", "info.ans", true},
@@ -58,39 +53,41 @@ TEST_F(DosPathTest, FindsNamesInAnyCaseWithEitherSeparator) {
       {".\\DATA\\..\\Info.ans", "./data/../info.ans", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.dos_path);
-    const Lookup lookup = Resolve(dir, c.dos_path);
-    EXPECT_EQ(lookup.error, 0);
-    EXPECT_EQ(lookup.path.path, dir.path + "/" + c.host_path);
-    EXPECT_EQ(lookup.path.exists, c.exists);
+    SCOPED_TRACE(c.DosPath);
+    const Lookup lookup = Resolve(dir, c.DosPath);
+    EXPECT_EQ(lookup.Error, 0);
+    EXPECT_EQ(lookup.Host.Path, dir.Root + "/" + c.HostPath);
+    EXPECT_EQ(lookup.Host.Exists, c.Exists);
   }
 }
 
 TEST_F(DosPathTest, MissingDirectoryOnTheWayIsPathNotFound) {
-  EXPECT_EQ(Resolve(dir, "nowhere\\user.lst").error, kDosPathNotFound);
-  EXPECT_EQ(Resolve(dir, "DATA\\sub\\user.lst").error, kDosPathNotFound);
+  EXPECT_EQ(Resolve(dir, "nowhere\\user.lst").Error, kDosPathNotFound);
+  EXPECT_EQ(Resolve(dir, "DATA\\sub\\user.lst").Error, kDosPathNotFound);
   // A file where a directory should be is left to the open (ENOTDIR, also path not found).
-  EXPECT_EQ(Resolve(dir, "PLAIN\\x").error, 0);
+  EXPECT_EQ(Resolve(dir, "PLAIN\\x").Error, 0);
 }
 
 TEST(DosPath, RelativePathsAndTheRoot) {
   HostPath host;
   EXPECT_EQ(ResolveDosPath("\\", host), 0);
-  EXPECT_EQ(host.path, "/");
+  EXPECT_EQ(host.Path, "/");
   EXPECT_EQ(ResolveDosPath("", host), 0);
-  EXPECT_EQ(host.path, "");
-  EXPECT_FALSE(host.exists);
+  EXPECT_EQ(host.Path, "");
+  EXPECT_FALSE(host.Exists);
   EXPECT_EQ(ResolveDosPath("\\TMP", host), 0);
-  EXPECT_EQ(host.path, "/tmp");
-  EXPECT_TRUE(host.exists);
+  EXPECT_EQ(host.Path, "/tmp");
+  EXPECT_TRUE(host.Exists);
 }
 
 TEST(DosPath, SameDosName) {
   EXPECT_TRUE(SameDosName("status.dat", "STATUS.DAT"));
   EXPECT_TRUE(SameDosName("Status.Dat", "sTATUS.dAT"));
+  EXPECT_TRUE(SameDosName("az", "AZ"));  // both ends of the alphabet
   EXPECT_FALSE(SameDosName("status.dat", "status.da"));
   EXPECT_FALSE(SameDosName("\xe9", "\xc9"));  // only a-z change case
   EXPECT_FALSE(SameDosName("[", "{"));
+  EXPECT_FALSE(SameDosName("@", "`"));
 }
 
 }  // namespace

@@ -13,8 +13,9 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
-#include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/file_io.h"
+#include "platform/retry.h"
 
 namespace zantobel {
 namespace {
@@ -70,7 +71,8 @@ void RemoveLeftovers(const std::string& directory) {
   while (const dirent* entry = readdir(dir)) {
     if (!IsTempName(entry->d_name)) continue;
     const std::string path = directory + entry->d_name;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) continue;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
@@ -84,17 +86,18 @@ void RemoveLeftovers(const std::string& directory) {
 
 int CreateNamedTemp(OutputFile& output) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = RandomTempPath(output.directory);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string path = RandomTempPath(output.Directory);
+    const int fd =
+        RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0) {
-      if (errno != EEXIST && errno != EINTR) return DosErrorNumber(errno);
+      if (errno != EEXIST) return DosErrorNumber(errno);
       continue;
     }
     // Another run's clean-up may take the new file before it is locked and
     // remove it: then the name is no longer ours and another is tried.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesOpenFile(path, fd)) {
-      output.fd = fd;
-      output.temp_path = std::move(path);
+      output.Fd = fd;
+      output.TempPath = std::move(path);
       return 0;
     }
     close(fd);
@@ -103,8 +106,8 @@ int CreateNamedTemp(OutputFile& output) {
 }
 
 int CreateTemp(OutputFile& output) {
-  const std::string directory = output.directory.empty() ? "." : output.directory;
-  const int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const std::string directory = output.Directory.empty() ? "." : output.Directory;
+  const int fd = RetryWhileInterrupted([&] { return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
   if (fd >= 0) {
     // Nobody else can reach an unnamed file: the lock is there for the moment it gets a name.
     if (flock(fd, LOCK_EX) != 0) {
@@ -112,7 +115,7 @@ int CreateTemp(OutputFile& output) {
       close(fd);
       return error;
     }
-    output.fd = fd;
+    output.Fd = fd;
     return 0;
   }
   // File systems (and old kernels) without unnamed files get a named temporary.
@@ -123,13 +126,13 @@ int CreateTemp(OutputFile& output) {
 // Gives the unnamed file a temporary name, so that rename can move it over the screen.
 int LinkTemp(OutputFile& output) {
   char proc_path[48];
-  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.fd);
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = RandomTempPath(output.directory);
+    std::string path = RandomTempPath(output.Directory);
     int linked = linkat(AT_FDCWD, proc_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) linked = linkat(output.fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno == ENOENT) linked = linkat(output.Fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
     if (linked == 0) {
-      output.temp_path = std::move(path);
+      output.TempPath = std::move(path);
       return 0;
     }
     if (errno != EEXIST) return DosErrorNumber(errno);
@@ -140,7 +143,8 @@ int LinkTemp(OutputFile& output) {
 // The screen itself, truncated and written again: the way to replace it in
 // a directory that refuses new files. A screen we may not write stays as it is.
 int RewriteInPlace(OutputFile& output) {
-  const int fd = open(output.final_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = RetryWhileInterrupted(
+      [&] { return open(output.FinalPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosErrorNumber(errno);
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -152,8 +156,8 @@ int RewriteInPlace(OutputFile& output) {
     close(fd);
     return error;
   }
-  output.fd = fd;
-  output.in_place = true;
+  output.Fd = fd;
+  output.InPlace = true;
   return 0;
 }
 
@@ -161,24 +165,24 @@ int RewriteInPlace(OutputFile& output) {
 
 int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   HostPath host;
-  if (int error = ResolveDosPath(CutFileName(dos_path), host)) return error;
-  if (host.path.empty()) return kDosFileNotFound;
-  if (host.path.back() == '/') return host.exists ? kDosAccessDenied : kDosPathNotFound;
+  if (int error = ResolveDosPath(dos_path, host)) return error;
+  if (host.Path.empty()) return kDosFileNotFound;
+  if (host.Path.back() == '/') return host.Exists ? kDosAccessDenied : kDosPathNotFound;
 
-  const std::size_t slash = host.path.rfind('/');
-  output.directory = slash == std::string::npos ? "" : host.path.substr(0, slash + 1);
-  output.final_path = host.path;
-  output.temp_path.clear();
-  output.in_place = false;
+  const std::size_t slash = host.Path.rfind('/');
+  output.Directory = slash == std::string::npos ? "" : host.Path.substr(0, slash + 1);
+  output.FinalPath = host.Path;
+  output.TempPath.clear();
+  output.InPlace = false;
 
   // Only a regular file at the screen's name lends the new screen its owner
   // and mode; a link (to whatever it points at) or any other entry is simply replaced.
   struct stat previous;
-  const bool exists = host.exists && lstat(host.path.c_str(), &previous) == 0;
+  const bool exists = host.Exists && lstat(host.Path.c_str(), &previous) == 0;
   if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
   const bool replacing_file = exists && S_ISREG(previous.st_mode);
 
-  RemoveLeftovers(output.directory);
+  RemoveLeftovers(output.Directory);
   if (int error = CreateTemp(output)) {
     // A directory that takes no new files may still hold a screen we may write.
     if (error == kDosAccessDenied && replacing_file) return RewriteInPlace(output);
@@ -187,10 +191,10 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   if (replacing_file) {
     // Keep owner and group where we may (we may not, unless privileged), then
     // the permission bits; never set-user-ID, set-group-ID or sticky.
-    if (fchown(output.fd, previous.st_uid, previous.st_gid) != 0) {
-      (void)fchown(output.fd, static_cast<uid_t>(-1), previous.st_gid);
+    if (fchown(output.Fd, previous.st_uid, previous.st_gid) != 0) {
+      (void)fchown(output.Fd, static_cast<uid_t>(-1), previous.st_gid);
     }
-    if (fchmod(output.fd, previous.st_mode & 0777) != 0) {
+    if (fchmod(output.Fd, previous.st_mode & 0777) != 0) {
       const int error = DosErrorNumber(errno);
       DiscardOutputFile(output);
       return error;
@@ -202,35 +206,35 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
 int CommitOutputFile(OutputFile& output) {
   // After a power cut the screen is the old one or the new one, whole: the
   // data is on the disk before the new screen gets the name.
-  if (fdatasync(output.fd) != 0) {
+  if (RetryWhileInterrupted([&] { return fdatasync(output.Fd); }) != 0) {
     DiscardOutputFile(output);
     return kDosDiskWriteError;
   }
-  if (output.in_place) {
-    const int fd = output.fd;
-    output.fd = -1;
-    return close(fd) != 0 && errno != EINTR ? kDosDiskWriteError : 0;
+  if (output.InPlace) {
+    const int fd = output.Fd;
+    output.Fd = -1;
+    return CloseFile(fd) != 0 ? kDosDiskWriteError : 0;
   }
-  int error = output.temp_path.empty() ? LinkTemp(output) : 0;
+  int error = output.TempPath.empty() ? LinkTemp(output) : 0;
   // Renamed while still open, and so still locked: another run's clean-up
   // must not take a finished temporary for a dead run's.
-  if (error == 0 && rename(output.temp_path.c_str(), output.final_path.c_str()) != 0) error = DosErrorNumber(errno);
+  if (error == 0 && rename(output.TempPath.c_str(), output.FinalPath.c_str()) != 0) error = DosErrorNumber(errno);
   if (error != 0) {
     DiscardOutputFile(output);
     return error;
   }
-  output.temp_path.clear();
+  output.TempPath.clear();
   // The data is synced, so a failing close has lost nothing.
-  close(output.fd);
-  output.fd = -1;
+  close(output.Fd);
+  output.Fd = -1;
   return 0;
 }
 
 void DiscardOutputFile(OutputFile& output) {
-  if (!output.temp_path.empty()) unlink(output.temp_path.c_str());
-  output.temp_path.clear();
-  if (output.fd >= 0) close(output.fd);
-  output.fd = -1;
+  if (!output.TempPath.empty()) unlink(output.TempPath.c_str());
+  output.TempPath.clear();
+  if (output.Fd >= 0) close(output.Fd);
+  output.Fd = -1;
 }
 
 }  // namespace zantobel

@@ -15,14 +15,14 @@
 namespace zantobel {
 
 struct OutputFile {
-  int fd = -1;
-  std::string directory;   // host directory the screen is written in
-  std::string final_path;  // host path the screen gets
-  std::string temp_path;   // the temporary's name once it has one
-  bool in_place = false;   // writing the screen itself: the directory takes no new files
+  int Fd = -1;
+  std::string Directory;  // host directory the screen is written in
+  std::string FinalPath;  // host path the screen gets
+  std::string TempPath;   // the temporary's name once it has one
+  bool InPlace = false;   // writing the screen itself: the directory takes no new files
 };
 
-// Prepares the screen named by dos_path (cut to 79 characters; found like
+// Prepares the screen named by dos_path (found like
 // DOS would, so an existing screen of that name in any case is the one
 // replaced). A screen that replaces a regular file keeps its owner where the
 // process may set it and its permission bits, less set-user-ID, set-group-ID

@@ -1,6 +1,10 @@
 #include "template/code_table.h"
 
+#include <set>
+#include <string>
+
 #include "bbs/record_fields.h"
+#include "platform/dos_case.h"
 #include "template/ratio.h"
 
 namespace zantobel {
@@ -64,49 +68,66 @@ constexpr CodeEntry kCodeTable[] = {
 };
 
 std::int32_t ReadInteger(const UserRecord& record, FieldSource field) {
-  switch (field.type) {
+  switch (field.Type) {
     case FieldType::kU8:
     case FieldType::kSexCharacter:
-      return ReadU8(record.bytes, field.offset);
+      return ReadU8(record.Bytes, field.Offset);
     case FieldType::kS16:
-      return ReadS16(record.bytes, field.offset);
+      return ReadS16(record.Bytes, field.Offset);
     case FieldType::kS32:
-      return ReadS32(record.bytes, field.offset);
+      return ReadS32(record.Bytes, field.Offset);
     case FieldType::kText:
       break;
   }
   return 0;
 }
 
-char UpperAscii(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+std::string RenderCode(const CodeEntry& entry, const UserRecord& record) {
+  switch (entry.ShownAs) {
+    case Rendering::kText:
+      return ReadShortString(record.Bytes, entry.Source.Offset, kReplacementCapacity);
+    case Rendering::kNumber:
+      return std::to_string(ReadInteger(record, entry.Source));
+    case Rendering::kSex:
+      return UpperAscii(static_cast<char>(ReadU8(record.Bytes, entry.Source.Offset))) == 'M' ? "Male" : "Female";
+    case Rendering::kRatio:
+      return RenderRatio(ReadInteger(record, entry.Source), ReadInteger(record, entry.Divisor), entry.Width,
+                         entry.Decimals);
+  }
+  return {};
+}
 
 }  // namespace
 
 std::span<const CodeEntry> CodeTable() { return kCodeTable; }
 
-std::string RenderCode(const CodeEntry& entry, const UserRecord& record) {
-  switch (entry.rendering) {
-    case Rendering::kText:
-      return ReadShortString(record.bytes, entry.source.offset, kReplacementCapacity);
-    case Rendering::kNumber:
-      return std::to_string(ReadInteger(record, entry.source));
-    case Rendering::kSex:
-      return UpperAscii(ReadU8(record.bytes, entry.source.offset)) == 'M' ? "Male" : "Female";
-    case Rendering::kRatio:
-      return RenderRatio(ReadInteger(record, entry.source), ReadInteger(record, entry.divisor), entry.width,
-                         entry.decimals);
+std::size_t FieldRoom(const FieldSource& field) {
+  switch (field.Type) {
+    case FieldType::kU8:
+    case FieldType::kSexCharacter:
+      return 1;
+    case FieldType::kS16:
+      return 2;
+    case FieldType::kS32:
+      return 4;
+    case FieldType::kText:
+      break;
   }
-  return {};
+  std::set<std::size_t> offsets = {kUserRecordSize};
+  for (const CodeEntry& entry : kCodeTable) {
+    offsets.insert(entry.Source.Offset);
+    if (entry.ShownAs == Rendering::kRatio) offsets.insert(entry.Divisor.Offset);
+  }
+  return *offsets.upper_bound(field.Offset) - field.Offset;
 }
 
 ReplacementTable RenderCodes(const UserRecord& record) {
   ReplacementTable table = UnlistedCodes();
   for (const CodeEntry& entry : kCodeTable) {
     const std::string text = RenderCode(entry, record);
-    SetReplacement(table[static_cast<std::uint8_t>(entry.code)], text);
-    if (entry.code >= 'A' && entry.code <= 'Z') {
-      SetReplacement(table[static_cast<std::uint8_t>(entry.code - 'A' + 'a')], text);
-    }
+    SetReplacement(table[static_cast<std::uint8_t>(entry.Code)], text);
+    if (entry.Code != LowerAscii(entry.Code))
+      SetReplacement(table[static_cast<std::uint8_t>(LowerAscii(entry.Code))], text);
   }
   return table;
 }

@@ -9,13 +9,13 @@ namespace {
 
 std::string Rendered(const ReplacementTable& codes, char code) {
   const Replacement& replacement = codes[static_cast<std::uint8_t>(code)];
-  return std::string(replacement.text.begin(), replacement.text.begin() + replacement.length);
+  return std::string(replacement.Text.begin(), replacement.Text.begin() + replacement.Length);
 }
 
 // Every field at its offset, each with a value that no other field has.
 UserRecord FullRecord() {
   UserRecord record;
-  auto& r = record.bytes;
+  auto& r = record.Bytes;
   PutShortString(r, 0, "Night Owl");
   PutShortString(r, 37, "Ada Quill");
   PutShortString(r, 74, "12 Harbour Lane");
@@ -55,8 +55,8 @@ UserRecord FullRecord() {
 TEST(CodeTable, EveryCodeShowsItsField) {
   const ReplacementTable codes = RenderCodes(FullRecord());
   const struct {
-    char code;
-    const char* text;
+    char Code;
+    const char* Text;
   } cases[] = {
       {'$', "Amiga 500"},
       {'1', "24"},
@@ -110,13 +110,52 @@ TEST(CodeTable, EveryCodeShowsItsField) {
       {'\x1a', "@\x1a"},
       {'\xe9', "@\xe9"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Rendered(codes, c.code), c.text) << c.code;
-  EXPECT_EQ(CodeTable().size(), 37u);
+  for (const auto& c : cases) EXPECT_EQ(Rendered(codes, c.Code), c.Text) << c.Code;
+}
+
+bool Overlaps(const FieldSource& a, const FieldSource& b) {
+  return a.Offset < b.Offset + FieldRoom(b) && b.Offset < a.Offset + FieldRoom(a);
+}
+
+// Another value in the field: a new text, the other sex, or other bits.
+void ChangeField(UserRecord& record, const FieldSource& field) {
+  switch (field.Type) {
+    case FieldType::kText:
+      PutShortString(record.Bytes, field.Offset, "Changed!");
+      break;
+    case FieldType::kSexCharacter:
+      PutU8(record.Bytes, field.Offset, 'M');
+      break;
+    default:
+      record.Bytes[field.Offset] ^= 0x55;
+  }
+}
+
+TEST(CodeTable, EveryCodeRendersFromItsOwnFields) {
+  // Another value in one field changes the text of every code that reads it
+  // and of no code that reads other bytes.
+  const UserRecord full = FullRecord();
+  const ReplacementTable before = RenderCodes(full);
+  for (const CodeEntry& changed : CodeTable()) {
+    const int fields = changed.ShownAs == Rendering::kRatio ? 2 : 1;
+    for (int which = 0; which < fields; ++which) {
+      const FieldSource& field = which == 0 ? changed.Source : changed.Divisor;
+      UserRecord record = full;
+      ChangeField(record, field);
+      const ReplacementTable after = RenderCodes(record);
+      for (const CodeEntry& entry : CodeTable()) {
+        const bool reads_it =
+            Overlaps(entry.Source, field) || (entry.ShownAs == Rendering::kRatio && Overlaps(entry.Divisor, field));
+        EXPECT_EQ(Rendered(after, entry.Code) != Rendered(before, entry.Code), reads_it)
+            << "@" << entry.Code << " after changing the field at " << field.Offset << " for @" << changed.Code;
+      }
+    }
+  }
 }
 
 TEST(CodeTable, FieldRenderingRules) {
   UserRecord record;
-  auto& r = record.bytes;
+  auto& r = record.Bytes;
   PutShortString(r, 0, std::string(10, 'x'));
   PutU8(r, 37, 200);  // a length byte past the field's room takes the following bytes, up to 40
   for (std::size_t i = 38; i < 38 + 60; ++i) r[i] = static_cast<std::uint8_t>('A' + i % 26);

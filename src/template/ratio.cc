@@ -15,34 +15,33 @@ int FloorDivide(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b <
 // The first twelve significant decimal digits of q, truncated, and the
 // decimal exponent k with |q| about digits[0].digits[1...] * 10^k.
 struct DecimalDigits {
-  char digits[kDigitCount];
-  int k = 0;
+  char Digits[kDigitCount];
+  int K = 0;  // the decimal exponent
 };
 
 DecimalDigits ToDecimalDigits(Real40 q) {
   DecimalDigits result;
   if (IsZero(q)) {
-    std::fill(std::begin(result.digits), std::end(result.digits), '0');
+    std::fill(std::begin(result.Digits), std::end(result.Digits), '0');
     return result;
   }
-  q.negative = false;
+  q.Negative = false;
   // 77/256 is just under log10(2): k0 is the decimal exponent or one more.
   const int k0 = FloorDivide(77 * BinaryMagnitude(q) + 5, 256);
   Real40 y = q;
   if (k0 > 0) y = RealDivideByPowerOfTen(q, k0);
   if (k0 < 0) y = RealMultiplyByPowerOfTen(q, -k0);
-  result.k = k0;
+  result.K = k0;
   if (BinaryMagnitude(y) <= 0) {  // y < 1
     y = RealMultiplyByPowerOfTen(y, 1);
-    result.k = k0 - 1;
+    result.K = k0 - 1;
   }
   // Now 1 <= y < 10, so y * 10^11 has twelve digits; y's exponent is negative.
-  __extension__ typedef unsigned __int128 Wide;
-  Wide scaled = Wide{y.significand} * 100'000'000'000ULL;
-  scaled >>= -y.exponent;
+  Wide scaled = Wide{y.Significand} * 100'000'000'000ULL;
+  scaled >>= -y.Exponent;
   auto value = static_cast<std::uint64_t>(scaled);
   for (int i = kDigitCount - 1; i >= 0; --i) {
-    result.digits[i] = static_cast<char>('0' + value % 10);
+    result.Digits[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
   return result;
@@ -54,8 +53,8 @@ std::string RenderRatio(std::int32_t dividend, std::int32_t divisor, int width, 
   if (divisor == 0) return "N/A";
   const Real40 q = RealDivide(RealFromInteger(dividend), RealFromInteger(divisor));
   DecimalDigits decimal = ToDecimalDigits(q);
-  char* digits = decimal.digits;
-  int& k = decimal.k;
+  char* digits = decimal.Digits;
+  int& k = decimal.K;
 
   // Round at position p, counting digits from 0; positions from kept on read as 0.
   int kept = 0;
@@ -76,7 +75,7 @@ std::string RenderRatio(std::int32_t dividend, std::int32_t divisor, int width, 
   }
   const auto digit = [&](int position) { return position < kept ? digits[position] : '0'; };
 
-  std::string text = q.negative ? "-" : "";
+  std::string text = q.Negative ? "-" : "";
   if (k < 0) {
     text += '0';
   } else {

@@ -8,11 +8,11 @@ namespace zantobel {
 namespace {
 
 struct RatioCase {
-  std::int32_t dividend;
-  std::int32_t divisor;
-  int width;
-  int decimals;
-  const char* text;
+  std::int32_t Dividend;
+  std::int32_t Divisor;
+  int Width;
+  int Decimals;
+  const char* Text;
 };
 
 TEST(RenderRatio, RoundsLikeThe48BitReal) {
@@ -75,33 +75,33 @@ TEST(RenderRatio, RoundsLikeThe48BitReal) {
       {-1, 2, 6, 1, "  -0.5"},
   };
   for (const RatioCase& c : cases) {
-    EXPECT_EQ(RenderRatio(c.dividend, c.divisor, c.width, c.decimals), c.text)
-        << c.dividend << " / " << c.divisor << " in " << c.width << ":" << c.decimals;
+    EXPECT_EQ(RenderRatio(c.Dividend, c.Divisor, c.Width, c.Decimals), c.Text)
+        << c.Dividend << " / " << c.Divisor << " in " << c.Width << ":" << c.Decimals;
   }
 }
 
 TEST(Real40, DivisionRoundsTo40BitsHalfWayAwayFromZero) {
   // 1/3 = 0.010101...b: 40 bits 1010...10, and the next bit 1 rounds up.
   const Real40 third = RealDivide(RealFromInteger(1), RealFromInteger(3));
-  EXPECT_EQ(third.significand, 0xAAAAAAAAABULL);
+  EXPECT_EQ(third.Significand, 0xAAAAAAAAABULL);
   EXPECT_EQ(BinaryMagnitude(third), -1);
   // (2^39 + d) * 10 needs 43 bits: three are dropped, (10 d) / 8 decides.
   const struct {
-    std::uint64_t low;
-    std::uint64_t rounded_low;
+    std::uint64_t Low;
+    std::uint64_t RoundedLow;
   } cases[] = {{1, 1}, {2, 3}, {3, 4}, {6, 8}};  // 1.25 down, 2.5 away from zero, 3.75 up, 7.5 away
   for (const auto& c : cases) {
     for (bool negative : {false, true}) {
-      const Real40 x{negative, -39, (std::uint64_t{1} << 39) + c.low};
+      const Real40 x{negative, -39, (std::uint64_t{1} << 39) + c.Low};
       const Real40 tenfold = RealMultiplyByPowerOfTen(x, 1);
-      EXPECT_EQ(tenfold.significand, 5 * (std::uint64_t{1} << 37) + c.rounded_low) << c.low;
-      EXPECT_EQ(tenfold.negative, negative);
-      EXPECT_EQ(tenfold.exponent, -36);
+      EXPECT_EQ(tenfold.Significand, 5 * (std::uint64_t{1} << 37) + c.RoundedLow) << c.Low;
+      EXPECT_EQ(tenfold.Negative, negative);
+      EXPECT_EQ(tenfold.Exponent, -36);
     }
   }
   const Real40 negative_zero = RealDivide(RealFromInteger(0), RealFromInteger(-5));
   EXPECT_TRUE(IsZero(negative_zero));
-  EXPECT_FALSE(negative_zero.negative);
+  EXPECT_FALSE(negative_zero.Negative);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 namespace zantobel {
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
 int BitLength(Wide value) {
   int bits = 0;
   for (; value != 0; value >>= 1) ++bits;
@@ -56,16 +54,16 @@ Real40 RealFromInteger(std::int32_t value) {
 }
 
 Real40 RealDivide(Real40 dividend, Real40 divisor) {
-  return RoundQuotient(dividend.negative != divisor.negative, dividend.significand, divisor.significand,
-                       dividend.exponent - divisor.exponent);
+  return RoundQuotient(dividend.Negative != divisor.Negative, dividend.Significand, divisor.Significand,
+                       dividend.Exponent - divisor.Exponent);
 }
 
 Real40 RealDivideByPowerOfTen(Real40 x, int n) {
-  return RoundQuotient(x.negative, x.significand, PowerOfTen(n), x.exponent);
+  return RoundQuotient(x.Negative, x.Significand, PowerOfTen(n), x.Exponent);
 }
 
 Real40 RealMultiplyByPowerOfTen(Real40 x, int n) {
-  return RoundQuotient(x.negative, Wide{x.significand} * PowerOfTen(n), 1, x.exponent);
+  return RoundQuotient(x.Negative, Wide{x.Significand} * PowerOfTen(n), 1, x.Exponent);
 }
 
 }  // namespace zantobel

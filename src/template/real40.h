@@ -14,13 +14,16 @@ namespace zantobel {
 
 inline constexpr int kSignificandBits = 40;
 
+// Exact products and quotients of significands and powers of ten need 128 bits.
+__extension__ typedef unsigned __int128 Wide;
+
 struct Real40 {
-  bool negative = false;
-  int exponent = 0;               // value = significand * 2^exponent
-  std::uint64_t significand = 0;  // 0 for zero, else in [2^39, 2^40)
+  bool Negative = false;
+  int Exponent = 0;               // value = Significand * 2^Exponent
+  std::uint64_t Significand = 0;  // 0 for zero, else in [2^39, 2^40)
 };
 
-inline bool IsZero(Real40 x) { return x.significand == 0; }
+inline bool IsZero(Real40 x) { return x.Significand == 0; }
 
 // Every 32-bit integer converts exactly.
 Real40 RealFromInteger(std::int32_t value);
@@ -34,6 +37,6 @@ Real40 RealDivideByPowerOfTen(Real40 x, int n);
 Real40 RealMultiplyByPowerOfTen(Real40 x, int n);
 
 // The integer e with 2^(e-1) <= |x| < 2^e, for x not zero.
-inline int BinaryMagnitude(Real40 x) { return x.exponent + kSignificandBits; }
+inline int BinaryMagnitude(Real40 x) { return x.Exponent + kSignificandBits; }
 
 }  // namespace zantobel

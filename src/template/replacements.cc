@@ -6,16 +6,16 @@ namespace zantobel {
 
 void SetReplacement(Replacement& replacement, std::string_view text) {
   const std::size_t length = std::min(text.size(), kReplacementCapacity);
-  std::copy_n(text.begin(), length, replacement.text.begin());
-  replacement.length = static_cast<std::uint8_t>(length);
+  std::copy_n(text.begin(), length, replacement.Text.begin());
+  replacement.Length = static_cast<std::uint8_t>(length);
 }
 
 ReplacementTable UnlistedCodes() {
   ReplacementTable table;
   for (std::size_t k = 0; k < table.size(); ++k) {
-    table[k].text[0] = '@';
-    table[k].text[1] = static_cast<std::uint8_t>(k);
-    table[k].length = 2;
+    table[k].Text[0] = '@';
+    table[k].Text[1] = static_cast<std::uint8_t>(k);
+    table[k].Length = 2;
   }
   return table;
 }

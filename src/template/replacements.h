@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,8 +12,8 @@ namespace zantobel {
 inline constexpr std::size_t kReplacementCapacity = 40;
 
 struct Replacement {
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, kReplacementCapacity> text{};
+  std::uint8_t Length = 0;
+  std::array<std::uint8_t, kReplacementCapacity> Text{};
 };
 
 using ReplacementTable = std::array<Replacement, 256>;

@@ -4,14 +4,14 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "platform/dos_file.h"
-#include "platform/output_file.h"
+#include "platform/dos_error.h"
 
 namespace zantobel {
 namespace {
@@ -19,8 +19,21 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kCodeStart = '@';
 constexpr std::size_t kCursorSequenceSize = 5;
+// What the converter gathers at an ESC while a shift is pending: the ESC and the four bytes after it.
+using CursorSequence = std::uint8_t[kCursorSequenceSize];
+// Runs up to this long are copied with one fixed-size move.
+constexpr std::size_t kShortRun = 32;
+static_assert(kShortRun <= kReadSlack);
 
-void WriteText(BufferedWriter& writer, std::string_view text) {
+// The converter's state while it runs; SubstituteCode reads and updates it.
+struct Conversion {
+  TemplateReader& Reader;
+  BufferedWriter& Writer;
+  const ReplacementTable& Codes;
+  std::int16_t ColumnShift = 0;
+};
+
+void WriteAscii(BufferedWriter& writer, std::string_view text) {
   WriteBytes(writer, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
@@ -50,57 +63,60 @@ const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, 
 // whatever they are, and if any of the five is a cursor move letter the
 // pending shift is undone first. Only the first two digits of the shift fit
 // (123 becomes 12), which is what screens made for this program expect.
-void WriteCursorSequence(Conversion& conversion, const std::uint8_t (&sequence)[kCursorSequenceSize]) {
+void WriteCursorSequence(Conversion& conversion, const CursorSequence& sequence) {
   bool moves_cursor = false;
   for (std::uint8_t byte : sequence) moves_cursor |= byte >= 'A' && byte <= 'D';
   if (moves_cursor) {
     const int shift = conversion.ColumnShift;
     char digits[8];
     const char* digits_end = std::to_chars(digits, digits + sizeof digits, std::abs(shift)).ptr;
-    WriteText(conversion.writer, "\x1b[");
-    WriteText(conversion.writer,
-              std::string_view(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits))));
-    WriteByte(conversion.writer, shift > 0 ? 'D' : 'C');
+    WriteAscii(conversion.Writer, "\x1b[");
+    WriteAscii(conversion.Writer,
+               std::string_view(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits))));
+    WriteByte(conversion.Writer, shift > 0 ? 'D' : 'C');
     conversion.ColumnShift = 0;
   }
-  WriteBytes(conversion.writer, sequence, kCursorSequenceSize);
+  WriteBytes(conversion.Writer, sequence, kCursorSequenceSize);
 }
 
 void RealignAtEscape(Conversion& conversion) {
-  std::uint8_t sequence[kCursorSequenceSize] = {kEscape};
-  for (std::size_t i = 1; i < kCursorSequenceSize; ++i) sequence[i] = Next(conversion.reader);
+  CursorSequence sequence = {kEscape};
+  for (std::size_t i = 1; i < kCursorSequenceSize; ++i) sequence[i] = Next(conversion.Reader);
   WriteCursorSequence(conversion, sequence);
 }
 
 // Copies all 40 bytes when they fit, which is one fixed-size move, and
 // keeps only the replacement's own length.
 void WriteReplacement(BufferedWriter& writer, const Replacement& replacement) {
-  if (writer.capacity - writer.used >= kReplacementCapacity) {
-    std::memcpy(writer.buffer.get() + writer.used, replacement.text.data(), kReplacementCapacity);
-    writer.used += replacement.length;
+  if (std::uint8_t* room = Room(writer, kReplacementCapacity)) {
+    std::memcpy(room, replacement.Text.data(), kReplacementCapacity);
+    Commit(writer, replacement.Length);
   } else {
-    WriteBytes(writer, replacement.text.data(), replacement.length);
+    WriteBytes(writer, replacement.Text.data(), replacement.Length);
   }
 }
 
-// Short runs between codes are copied with one fixed-size move as well.
-void WriteRun(BufferedWriter& writer, const std::uint8_t* run, std::size_t size) {
-  constexpr std::size_t kShortRun = 32;
-  static_assert(kShortRun <= kReadSlack);
-  if (size <= kShortRun && writer.capacity - writer.used >= kShortRun) {
-    std::memcpy(writer.buffer.get() + writer.used, run, kShortRun);
-    writer.used += size;
+// A run from the reader's buffer, which has kReadSlack bytes after its end.
+void WriteRun(BufferedWriter& writer, std::span<const std::uint8_t> run) {
+  std::uint8_t* room = run.size() <= kShortRun ? Room(writer, kShortRun) : nullptr;
+  if (room != nullptr) {
+    std::memcpy(room, run.data(), kShortRun);
+    Commit(writer, run.size());
   } else {
-    WriteBytes(writer, run, size);
+    WriteBytes(writer, run);
   }
 }
 
 // Writes the code's Replacement and adds its width less the code's two columns.
 void ApplyCode(Conversion& conversion, std::uint8_t code) {
-  const Replacement& replacement = conversion.codes[code];
-  WriteReplacement(conversion.writer, replacement);
-  conversion.ColumnShift = static_cast<std::int16_t>(conversion.ColumnShift + replacement.length - 2);
+  const Replacement& replacement = conversion.Codes[code];
+  WriteReplacement(conversion.Writer, replacement);
+  conversion.ColumnShift = static_cast<std::int16_t>(conversion.ColumnShift + replacement.Length - 2);
 }
+
+// Reads the code character after a "@", writes its Replacement and adds its
+// width less the code's two columns to ColumnShift (wrapping in 16 bits).
+void SubstituteCode(Conversion& conversion) { ApplyCode(conversion, Next(conversion.Reader)); }
 
 void HandleByte(Conversion& conversion, std::uint8_t byte) {
   if (conversion.ColumnShift != 0 && byte == kEscape) {
@@ -108,81 +124,53 @@ void HandleByte(Conversion& conversion, std::uint8_t byte) {
   } else if (byte == kCodeStart) {
     SubstituteCode(conversion);
   } else {
-    WriteByte(conversion.writer, byte);
+    WriteByte(conversion.Writer, byte);
   }
 }
 
 }  // namespace
 
-void SubstituteCode(Conversion& conversion) { ApplyCode(conversion, Next(conversion.reader)); }
-
-void ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
-                   ConversionSwitches switches) {
+int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
+                  ConversionSwitches switches) {
   Conversion conversion{reader, writer, codes};
-  if (switches.NoAbortSwitch) WriteText(writer, "@!");
+  if (switches.NoAbortSwitch) WriteAscii(writer, "@!");
   // The first byte is handled before any end test: an empty template gives 0x1A.
   HandleByte(conversion, Next(reader));
-  while (!writer.failed && !AtEnd(reader)) {
-    const std::uint8_t* start = reader.buffer.get() + reader.position;
-    const std::uint8_t* end = reader.buffer.get() + reader.end;
-    const std::uint8_t* special = FindSpecial(start, end, conversion.ColumnShift != 0);
-    if (special != start) {
-      const auto run = static_cast<std::size_t>(special - start);
-      WriteRun(writer, start, run);
-      reader.position += run;
+  // Invariant: every byte before the reader's position has been handled one
+  // by one as the rules say (a code with its character, a gathered cursor
+  // sequence with its five bytes), the writer holds what they produce, and
+  // ColumnShift is the shift they leave. Each pass handles a run of plain
+  // bytes, then at most one code, sequence or byte, taken straight from the
+  // buffer where it lies there whole, else through Next.
+  while (!writer.Failed && !AtEnd(reader)) {
+    std::span<const std::uint8_t> buffered = Buffered(reader);
+    const std::uint8_t* special =
+        FindSpecial(buffered.data(), buffered.data() + buffered.size(), conversion.ColumnShift != 0);
+    const auto run = static_cast<std::size_t>(special - buffered.data());
+    if (run != 0) {
+      WriteRun(writer, buffered.first(run));
+      Consume(reader, run);
       // The byte after the run is looked at below, unless it ends the buffer or the template.
-      if (special == end || *special == kDosEndOfFile) continue;
-      start = special;
+      if (run == buffered.size() || *special == kDosEndOfFile) continue;
+      buffered = buffered.subspan(run);
     }
-    if (*start == kCodeStart && end - start >= 2) {
-      // A code whose character is in the buffer: what SubstituteCode does, without the reader's checks.
-      reader.position += 2;
-      ApplyCode(conversion, start[1]);
-    } else if (*start == kEscape && end - start >= static_cast<std::ptrdiff_t>(kCursorSequenceSize)) {
+    if (buffered[0] == kCodeStart && buffered.size() >= 2) {
+      Consume(reader, 2);
+      ApplyCode(conversion, buffered[1]);
+    } else if (buffered[0] == kEscape && buffered.size() >= kCursorSequenceSize) {
       // FindSpecial reports an ESC only while a shift is pending.
-      std::uint8_t sequence[kCursorSequenceSize];
-      std::memcpy(sequence, start, kCursorSequenceSize);
-      reader.position += kCursorSequenceSize;
+      CursorSequence sequence;
+      std::memcpy(sequence, buffered.data(), kCursorSequenceSize);
+      Consume(reader, kCursorSequenceSize);
       WriteCursorSequence(conversion, sequence);
     } else {
       HandleByte(conversion, Next(reader));
     }
   }
-  if (switches.PauseSwitch) WriteText(writer, "\r\n@9\r\n");
-}
-
-IoError ConvertTemplate(std::string_view input_name, std::string_view output_name, ConversionSwitches switches,
-                        const ReplacementTable& codes) {
-  IoError error{0, "ConvertTemplate"};
-  int template_fd;
-  if ((error.number = OpenForReading(input_name, template_fd))) return error;
-  OutputFile output;
-  if ((error.number = CreateOutputFile(output_name, output))) {
-    CloseFile(template_fd);
-    return error;
-  }
-
-  TemplateReader reader;
-  StartReader(reader, template_fd);
-  BufferedWriter writer;
-  StartWriter(writer, output.fd);
-  ConvertStream(reader, writer, codes, switches);
-  FlushWriter(writer);
-  const int close_error = CloseFile(template_fd);
-
-  if (reader.failed) {
-    error.number = kDosDiskReadError;
-  } else if (writer.failed) {
-    error.number = kDosDiskWriteError;
-  } else {
-    error.number = close_error;
-  }
-  if (error.number != 0) {
-    DiscardOutputFile(output);
-    return error;
-  }
-  error.number = CommitOutputFile(output);
-  return error;
+  if (switches.PauseSwitch) WriteAscii(writer, "\r\n@9\r\n");
+  const bool written = FlushWriter(writer);
+  if (reader.Failed) return kDosDiskReadError;
+  return written ? 0 : kDosDiskWriteError;
 }
 
 }  // namespace zantobel

@@ -1,9 +1,12 @@
 #include "template/template_converter.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
 
 namespace zantobel {
 namespace {
@@ -24,27 +27,27 @@ std::string Contents(int fd) {
 }
 
 // A substitution for the test: "@+" writes five characters (shift +3),
-// "@-" nothing (shift -2), "@w" forty (shift +38).
+// "@-" nothing (shift -2), "@1" one (shift -1), "@w" forty (shift +38).
 ReplacementTable TestCodes() {
   ReplacementTable codes = UnlistedCodes();
   SetReplacement(codes['+'], "12345");
   SetReplacement(codes['-'], "");
+  SetReplacement(codes['1'], "x");
   SetReplacement(codes['w'], std::string(40, 'w'));
   return codes;
 }
 
-// Converts template bytes with small buffers, so that runs, codes and
-// escape sequences also straddle buffer ends.
+constexpr std::size_t kLargeBuffer = 4096;
+
+// Converts template bytes with buffers of buffer bytes. The default of 3
+// makes runs, codes and escape sequences straddle buffer ends; a large
+// buffer takes the paths that copy them straight from the buffer.
 std::string Convert(std::string_view template_bytes, ConversionSwitches switches = {}, std::size_t buffer = 3) {
   const int in = MemoryFile(template_bytes);
   const int out = memfd_create("screen", MFD_CLOEXEC);
-  TemplateReader reader;
-  StartReader(reader, in, buffer);
-  BufferedWriter writer;
-  StartWriter(writer, out, buffer);
-  ConvertStream(reader, writer, TestCodes(), switches);
-  EXPECT_TRUE(FlushWriter(writer));
-  EXPECT_FALSE(reader.failed);
+  TemplateReader reader = MakeReader(in, buffer);
+  BufferedWriter writer = MakeWriter(out, buffer);
+  EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), switches), 0);
   std::string screen = Contents(out);
   close(in);
   close(out);
@@ -53,21 +56,26 @@ std::string Convert(std::string_view template_bytes, ConversionSwitches switches
 
 TEST(TemplateConverter, RealignsAtTheNextCursorMove) {
   const struct {
-    const char* name;
-    std::string template_bytes;
-    std::string screen;
+    const char* Name;
+    std::string TemplateBytes;
+    std::string Screen;
   } cases[] = {
       {"shift 3, cursor forward", "@+\x1b[10C|", "12345\x1b[3D\x1b[10C|"},
       {"shift -2, cursor up", "@-\x1b[2A|", "\x1b[2C\x1b[2A|"},
+      {"cursor back is a move too", "@+\x1b[5D|", "12345\x1b[3D\x1b[5D|"},
+      {"cursor down", "@+\x1b[2B|", "12345\x1b[3D\x1b[2B|"},
       {"shift is undone once", "@+\x1b[2C\x1b[3C", "12345\x1b[3D\x1b[2C\x1b[3C"},
+      {"two shifts on one line, each undone", "@+\x1b[5C|@-\x1b[5C|", "12345\x1b[3D\x1b[5C|\x1b[2C\x1b[5C|"},
       {"colour sequence without A-D: shift stays", "@+\x1b[0;1mx\x1b[5C|", "12345\x1b[0;1mx\x1b[3D\x1b[5C|"},
       {"colour sequence holding A is taken as a move", "@+\x1b[1mAB", "12345\x1b[3D\x1b[1mAB"},
       {"cursor position: the first five bytes hold no A-D", "@+\x1b[12;40H", "12345\x1b[12;40H"},
       {"shifts add up", "@+@+@-\x1b[B||", "1234512345\x1b[4D\x1b[B||"},
+      {"shifts that cancel write no move", "@+@-@1\x1b[3C|", "12345x\x1b[3C|"},
       {"a code inside the gathered bytes is not a code", "@+\x1b[@+C", "12345\x1b[3D\x1b[@+C"},
       {"an ESC inside the gathered bytes is not special", "@+\x1b\x1b[1C", "12345\x1b[3D\x1b\x1b[1C"},
       {"line ends do not undo a shift", "@+\r\n\x1b[1C|", "12345\r\n\x1b[3D\x1b[1C|"},
       {"no shift, no move", "@m\x1b[10C", "@m\x1b[10C"},
+      {"no shift: an escape passes and the code after it counts", "\x1b[10C@+", "\x1b[10C12345"},
       {"sequence cut by the end: 0x1A fills it",
        "@+ab\x1b"
        "C",
@@ -78,11 +86,17 @@ TEST(TemplateConverter, RealignsAtTheNextCursorMove) {
        "zz",
        "12345\x1b[\x1a"
        "zz"},
+      {"a 0x1A inside a gathered move is taken",
+       "@+\x1b[1\x1a"
+       "C|",
+       "12345\x1b[3D\x1b[1\x1a"
+       "C|"},
       {"wide text, cursor back by two digits", "@w\x1b[C||", std::string(40, 'w') + "\x1b[38D\x1b[C||"},
       {"123 columns become 12", "@w@w@w@+@+@+\x1b[A||", std::string(120, 'w') + "123451234512345\x1b[12D\x1b[A||"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Convert(c.template_bytes), c.screen) << c.name;
+    EXPECT_EQ(Convert(c.TemplateBytes), c.Screen) << c.Name;
+    EXPECT_EQ(Convert(c.TemplateBytes, {}, kLargeBuffer), c.Screen) << c.Name << ", large buffer";
   }
 }
 
@@ -91,32 +105,124 @@ TEST(TemplateConverter, ColumnShiftWrapsIn16Bits) {
   std::string template_bytes;
   for (int i = 0; i < 863; ++i) template_bytes += "@w";
   template_bytes += "\x1b[A";
-  const std::string screen = Convert(template_bytes, {}, 4096);
+  const std::string screen = Convert(template_bytes, {}, kLargeBuffer);
   EXPECT_EQ(screen.substr(863 * 40), "\x1b[32C\x1b[A\x1a\x1a");
 }
 
-TEST(TemplateConverter, EndOfFileRulesHoldAcrossBuffers) {
+TEST(TemplateConverter, EndOfFileRulesCodesAndSwitches) {
+  const struct {
+    const char* Name;
+    std::string TemplateBytes;
+    ConversionSwitches Switches;
+    std::string Screen;
+  } cases[] = {
+      {"empty", "", {}, "\x1a"},
+      {"empty with both switches", "", {true, true}, "@!\x1a\r\n@9\r\n"},
+      {"no-abort only", "Hi", {true, false}, "@!Hi"},
+      {"pause only", "Hi", {false, true}, "Hi\r\n@9\r\n"},
+      {"text after 0x1A dropped", "AB\x1aXYZ", {}, "AB"},
+      {"ends in @", "x@", {}, "x@\x1a"},
+      {"0x1A first is handled",
+       "\x1a"
+       "AB\x1a"
+       "C",
+       {},
+       "\x1a"
+       "AB"},
+      {"code character takes 0x1A", "x@\x1ayz", {}, "x@\x1ayz"},
+      {"line ends pass", "Hi\r\n", {}, "Hi\r\n"},
+      {"NUL bytes pass", "a\0b"s, {}, "a\0b"s},
+      {"@@ consumes both bytes", "@@+", {}, "@@+"},
+      {"@ before CR", "@\rx", {}, "@\rx"},
+      {"@! in a template is unlisted", "@!", {}, "@!"},
+      {"unlisted letter keeps its case", "@m@M@v", {}, "@m@M@v"},
+  };
   for (std::size_t buffer : {1u, 2u, 3u, 7u, 4096u}) {
-    SCOPED_TRACE(buffer);
-    EXPECT_EQ(Convert("", {}, buffer), "\x1a");
-    EXPECT_EQ(Convert("AB\x1aXYZ", {}, buffer), "AB");
-    EXPECT_EQ(Convert("\x1a"
-                      "AB\x1a"
-                      "C",
-                      {}, buffer),
-              "\x1a"
-              "AB");
-    EXPECT_EQ(Convert("x@\x1ayz", {}, buffer), "x@\x1ayz");
-    EXPECT_EQ(Convert("x@", {}, buffer), "x@\x1a");
-    EXPECT_EQ(Convert("", {true, true}, buffer), "@!\x1a\r\n@9\r\n");
+    for (const auto& c : cases) {
+      EXPECT_EQ(Convert(c.TemplateBytes, c.Switches, buffer), c.Screen) << c.Name << ", buffer " << buffer;
+    }
   }
+}
+
+TEST(TemplateConverter, A0x1AAtEveryPositionEndsTheScreenThere) {
+  // Except as the first byte: that one is handled before any end test, and so copied.
+  const std::string line = "Hello, caller!\r\n";
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    const std::string template_bytes = line.substr(0, at) + "\x1a" + line.substr(at);
+    const std::string expected = at == 0 ? "\x1a" + line : line.substr(0, at);
+    EXPECT_EQ(Convert(template_bytes), expected) << at;
+    EXPECT_EQ(Convert(template_bytes, {}, kLargeBuffer), expected) << at;
+  }
+}
+
+TEST(TemplateConverter, EveryByteValue) {
+  // Every byte but "@" and 0x1A passes unchanged, NUL and ESC included.
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '@' && byte != 0x1A) every_byte += static_cast<char>(byte);
+  }
+  EXPECT_EQ(Convert(every_byte + every_byte, {}, kLargeBuffer), every_byte + every_byte);
+  EXPECT_EQ(Convert(every_byte), every_byte);
+
+  // "@" before every byte value: each is a code, listed or not.
+  std::string codes, expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char code = static_cast<char>(byte);
+    codes += std::string("@") + code;
+    switch (code) {
+      case '+':
+        expected += "12345";
+        break;
+      case '-':
+        break;
+      case '1':
+        expected += "x";
+        break;
+      case 'w':
+        expected += std::string(40, 'w');
+        break;
+      default:
+        expected += std::string("@") + code;
+    }
+  }
+  EXPECT_EQ(Convert(codes, {}, kLargeBuffer), expected);
+  EXPECT_EQ(Convert(codes), expected);
+}
+
+TEST(TemplateConverter, FastPathsStopAtTheEndOfWhatIsBuffered) {
+  // A run of 33 plain bytes between two codes: one more than a fixed-size move takes.
+  const std::string run33 = "abcdefghijklmnopqrstuvwxyz0123456";
+  ASSERT_EQ(run33.size(), 33u);
+  EXPECT_EQ(Convert("@+" + run33 + "@-", {}, kLargeBuffer), "12345" + run33);
+  EXPECT_EQ(Convert("@+" + run33.substr(0, 32) + "@-", {}, kLargeBuffer), "12345" + run33.substr(0, 32));
+  // A template that ends in a cursor move right after a code: only four of
+  // the five gathered bytes are in the buffer, the fifth is the end's 0x1A.
+  EXPECT_EQ(Convert("@+\x1b[1C", {}, kLargeBuffer), "12345\x1b[3D\x1b[1C\x1a");
 }
 
 TEST(TemplateConverter, TemplateWithoutCodesIsCopiedWhateverItsSize) {
   std::string art;
   for (int i = 0; i < 100000; ++i) art += static_cast<char>(i % 251 == 0x1A || i % 251 == '@' ? 'x' : i % 251);
-  EXPECT_EQ(Convert(art, {}, 4096), art);
+  EXPECT_EQ(Convert(art, {}, kLargeBuffer), art);
   EXPECT_EQ(Convert(art, {}, 5), art);
+}
+
+TEST(TemplateConverter, FailedReadsAndWritesAreReported) {
+  const int unreadable = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);  // reading offset 0 fails
+  const int out = memfd_create("screen", MFD_CLOEXEC);
+  TemplateReader reader = MakeReader(unreadable, kLargeBuffer);
+  BufferedWriter writer = MakeWriter(out, kLargeBuffer);
+  EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), {}), kDosDiskReadError);
+  close(unreadable);
+
+  const int in = MemoryFile("Hello");
+  const int read_only = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);  // not open for writing
+  TemplateReader good_reader = MakeReader(in, kLargeBuffer);
+  BufferedWriter failing_writer = MakeWriter(read_only, kLargeBuffer);
+  EXPECT_EQ(ConvertStream(good_reader, failing_writer, TestCodes(), {}), kDosDiskWriteError);
+  close(in);
+  close(read_only);
+  close(out);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // A small BBS in a temporary directory for end-to-end tests: status.dat
-// pointing at DATA\ and AFILES\, a user.lst and templates.
+// pointing at DATA\ and AFILES\, a user.lst and templates; and the readable
+// notations in which tests write the screens they expect.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbs/user_record.h"
 #include "e2e/program_runner.h"
+#include "support/temp_dir.h"
 
-namespace zantobel::testing {
+namespace zantobel::test {
 
 // Record n's name field ("@N") holds "User n".
 UserRecord NumberedUser(int n);
@@ -21,11 +24,11 @@ struct BbsDirectory {
   explicit BbsDirectory(int user_count = 3);
 
   void WriteUsers(const std::vector<UserRecord>& users) const;
-  void WriteTemplate(std::string_view bytes, const std::string& name = "info.ans") const { dir.Write(name, bytes); }
-  std::string Screen(const std::string& name = "out.ans") const { return dir.Read("AFILES/" + name); }
-  bool HasScreen(const std::string& name = "out.ans") const { return dir.Exists("AFILES/" + name); }
+  void WriteTemplate(std::string_view bytes, const std::string& name = "info.ans") const { Dir.Write(name, bytes); }
+  std::string Screen(const std::string& name = "out.ans") const { return Dir.Read("AFILES/" + name); }
+  bool HasScreen(const std::string& name = "out.ans") const { return Dir.Exists("AFILES/" + name); }
   ProgramRun Run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const {
-    return RunProgram(dir.path, arguments, options);
+    return RunProgram(Dir.Root, arguments, options);
   }
   // The usual run: user 1, info.ans into out.ans.
   ProgramRun Convert(const std::string& switches = "") const;
@@ -35,7 +38,7 @@ struct BbsDirectory {
   // Runs that copy as the unprivileged user (permission errors cannot be had as root).
   RunOptions Unprivileged() const;
 
-  TempDir dir;
+  TempDir Dir;
 };
 
 // The banner as the console shows it: clear screen, three lines, normal colour.
@@ -44,11 +47,21 @@ std::string BannerBytes();
 // The console bytes of an orderly stop after the usage screen.
 std::string UsageStopBytes(std::string_view message);
 
-// Expands a readable screen: "{CLS}", "{LE}" (CR LF), "{NORMAL}", "{n}" for
-// PC colour n; newlines are ignored; everything else is UTF-8 text.
+// The console bytes of a fatal error's report after the banner.
+std::string FatalBytes(std::string_view line);
+
+// Expands a console screen written readably: "{CLS}", "{LE}" (CR LF),
+// "{NORMAL}", "{n}" for PC colour n, "{VERSION}" and "{DATE}" for the
+// banner's; newlines are ignored; everything else is UTF-8 text.
 std::string ExpandScreen(std::string_view notation);
 
-// A golden screen file from GOLDEN_DIR, expanded.
+// A golden console screen from GOLDEN_DIR, expanded.
 std::string GoldenScreen(const std::string& name);
 
-}  // namespace zantobel::testing
+// ANSI art written readably, and back: every character stands for its
+// CP437 byte ("║" is 0xBA), "{ESC}", "{CR}", "{LF}", "{CRLF}", "{EOF}"
+// (0x1A) and "{xHH}" for any byte; newlines are ignored.
+std::string ExpandArt(std::string_view notation);
+std::string ArtNotation(std::string_view bytes);
+
+}  // namespace zantobel::test

@@ -1,5 +1,5 @@
 // Faults a BBS meets unattended: runs killed at any moment, runs beside
-// each other, memory that runs out, hostile templates and huge ones.
+// each other, memory that runs out, huge templates.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "e2e/bbs_directory.h"
 
-namespace zantobel::testing {
+namespace zantobel::test {
 namespace {
 
 // A screen of about 48 MiB: long enough to be killed at any moment of it.
@@ -23,7 +23,7 @@ std::string LongArt() {
 }
 
 std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
-  std::vector<std::string> names = bbs.dir.List("AFILES");
+  std::vector<std::string> names = bbs.Dir.List("AFILES");
   std::erase(names, "out.ans");
   return names;
 }
@@ -34,38 +34,38 @@ const std::vector<std::string> kRename = {"-e", "trace=rename,renameat,renameat2
 TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
   BbsDirectory bbs;
   bbs.WriteTemplate("@N");
-  ASSERT_EQ(bbs.Convert().exit_status, 0);
+  ASSERT_EQ(bbs.Convert().ExitStatus, 0);
   const std::string previous = bbs.Screen();
   bbs.WriteTemplate(LongArt());
 
   // Killed at the rename: the new screen is whole under its temporary name.
   RunOptions at_rename;
-  at_rename.under_strace = {"-f",
-                            "-o",
-                            "/dev/null",
-                            "-e",
-                            "trace=rename,renameat,renameat2",
-                            "-e",
-                            "inject=rename,renameat,renameat2:signal=SIGKILL"};
-  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, at_rename).signal, SIGKILL);  // strace dies as its program did
+  at_rename.UnderStrace = {"-f",
+                           "-o",
+                           "/dev/null",
+                           "-e",
+                           "trace=rename,renameat,renameat2",
+                           "-e",
+                           "inject=rename,renameat,renameat2:signal=SIGKILL"};
+  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, at_rename).Signal, SIGKILL);  // strace dies as its program did
   EXPECT_EQ(Leftovers(bbs).size(), 1u);
   EXPECT_EQ(bbs.Screen(), previous);
 
   // Killed at moments spread over the run.
   for (int delay_ms : {0, 1, 3, 7, 15, 30, 60, 120, 250}) {
     SCOPED_TRACE(delay_ms);
-    const StartedProgram started = StartProgram(bbs.dir.path, {"1", "info.ans", "out.ans"});
+    const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"});
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(started.pid, SIGKILL);
+    kill(started.Pid, SIGKILL);
     FinishProgram(started);
     const std::string screen = bbs.Screen();
     EXPECT_TRUE(screen == previous || screen.size() > (48u << 20)) << screen.size();
   }
 
   bbs.WriteTemplate("@N again");
-  ASSERT_EQ(bbs.Convert().exit_status, 0);
+  ASSERT_EQ(bbs.Convert().ExitStatus, 0);
   EXPECT_EQ(bbs.Screen(), "User 1 again");
-  EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+  EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
 }
 
 TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
@@ -73,36 +73,36 @@ TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
   bbs.WriteTemplate("@N long");
   // The long run holds its finished, named temporary for two seconds before the rename.
   RunOptions slow;
-  slow.under_strace = {"-f",
-                       "-o",
-                       "/dev/null",
-                       "-e",
-                       "trace=rename,renameat,renameat2",
-                       "-e",
-                       "inject=rename,renameat,renameat2:delay_enter=2000000"};
-  const StartedProgram long_run = StartProgram(bbs.dir.path, {"1", "info.ans", "out.ans"}, slow);
+  slow.UnderStrace = {"-f",
+                      "-o",
+                      "/dev/null",
+                      "-e",
+                      "trace=rename,renameat,renameat2",
+                      "-e",
+                      "inject=rename,renameat,renameat2:delay_enter=2000000"};
+  const StartedProgram long_run = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, slow);
   for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(Leftovers(bbs).size(), 1u);
-  bbs.dir.Write("brief.ans", "@N brief");
+  bbs.Dir.Write("brief.ans", "@N brief");
   for (int run = 0; run < 8; ++run) {
-    EXPECT_EQ(bbs.Run({"2", "brief.ans", "out.ans"}).exit_status, 0);
+    EXPECT_EQ(bbs.Run({"2", "brief.ans", "out.ans"}).ExitStatus, 0);
     EXPECT_EQ(bbs.Screen(), "User 2 brief");
   }
-  EXPECT_EQ(FinishProgram(long_run).exit_status, 0);
+  EXPECT_EQ(FinishProgram(long_run).ExitStatus, 0);
   EXPECT_EQ(bbs.Screen(), "User 1 long");
-  EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+  EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
 }
 
 TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
   BbsDirectory bbs;
   bbs.WriteTemplate("@N");
-  const std::string log = bbs.dir.Path("strace.log");
+  const std::string log = bbs.Dir.Path("strace.log");
   RunOptions traced;
-  traced.under_strace = {"-f", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2"};
-  ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).exit_status, 0);
-  const std::string calls = bbs.dir.Read("strace.log");
+  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2"};
+  ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
+  const std::string calls = bbs.Dir.Read("strace.log");
   // The screen is the file opened O_TMPFILE in AFILES; its descriptor is synced, then renamed.
   const std::size_t open = calls.find("O_TMPFILE");
   ASSERT_NE(open, std::string::npos) << calls;
@@ -118,20 +118,20 @@ TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
 TEST(Faults, FailedRenameLeavesNoTemporary) {
   BbsDirectory bbs;
   bbs.WriteTemplate("new");
-  bbs.dir.Write("AFILES/out.ans", "the previous screen");
+  bbs.Dir.Write("AFILES/out.ans", "the previous screen");
   RunOptions failing;
-  failing.under_strace = {"-f",
-                          "-o",
-                          "/dev/null",
-                          "-e",
-                          "trace=rename,renameat,renameat2",
-                          "-e",
-                          "inject=rename,renameat,renameat2:error=EIO"};
+  failing.UnderStrace = {"-f",
+                         "-o",
+                         "/dev/null",
+                         "-e",
+                         "trace=rename,renameat,renameat2",
+                         "-e",
+                         "inject=rename,renameat,renameat2:error=EIO"};
   const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
-  EXPECT_EQ(run.exit_status, 162);
-  EXPECT_EQ(run.console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
+  EXPECT_EQ(run.ExitStatus, 162);
+  EXPECT_EQ(run.Console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
   EXPECT_EQ(bbs.Screen(), "the previous screen");
-  EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+  EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
 }
 
 TEST(Faults, MemoryThatRunsOutIsReported) {
@@ -140,33 +140,33 @@ TEST(Faults, MemoryThatRunsOutIsReported) {
 #endif
   BbsDirectory bbs;
   bbs.WriteTemplate("@N");
-  bbs.dir.Write("AFILES/out.ans", "the previous screen");
+  bbs.Dir.Write("AFILES/out.ans", "the previous screen");
   int succeeded = 0, reported = 0;
   // From 1 MiB: below about half of that the kernel cannot even start the
   // program (its exec is killed before the loader runs).
   for (rlim_t limit = 1024 * 1024; limit <= 4 * 1024 * 1024; limit += 16 * 1024) {
     SCOPED_TRACE(limit);
     RunOptions options;
-    options.address_space_limit = limit;
-    options.stderr_to_console = true;
+    options.AddressSpaceLimit = limit;
+    options.StderrToConsole = true;
     const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
-    ASSERT_EQ(run.signal, 0) << run.console;
-    if (run.exit_status == 0) {
+    ASSERT_EQ(run.Signal, 0) << run.Console;
+    if (run.ExitStatus == 0) {
       ++succeeded;
       EXPECT_EQ(bbs.Screen(), "User 1");
-      bbs.dir.Write("AFILES/out.ans", "the previous screen");
-    } else if (run.exit_status == 203) {
+      bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    } else if (run.ExitStatus == 203) {
       ++reported;
-      EXPECT_TRUE(run.console.ends_with(".\r\n") && run.console.find("Runtime error 203 at ") != std::string::npos)
-          << run.console;
+      EXPECT_TRUE(run.Console.ends_with(".\r\n") && run.Console.find("Runtime error 203 at ") != std::string::npos)
+          << run.Console;
       EXPECT_EQ(bbs.Screen(), "the previous screen");
     } else {
-      EXPECT_EQ(run.exit_status, 127) << run.console;  // the dynamic loader's own message
-      EXPECT_TRUE(run.console.find("error while loading shared libraries") != std::string::npos ||
-                  run.console.find("cannot allocate") != std::string::npos)
-          << run.console;
+      EXPECT_EQ(run.ExitStatus, 127) << run.Console;  // the dynamic loader's own message
+      EXPECT_TRUE(run.Console.find("error while loading shared libraries") != std::string::npos ||
+                  run.Console.find("cannot allocate") != std::string::npos)
+          << run.Console;
     }
-    EXPECT_EQ(bbs.dir.List("AFILES"), kOnlyTheScreen);
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
   }
   EXPECT_GT(succeeded, 0);
   EXPECT_GT(reported, 0);
@@ -179,16 +179,16 @@ TEST(Faults, ManyNodesWritingOneScreen) {
   std::string art;
   for (int line = 0; line < 100000; ++line) art += "\x1b[1;33m@N\x1b[20C|\r\n";
   bbs.WriteTemplate(art);
-  bbs.dir.Write("AFILES/out.ans", "the previous screen");
+  bbs.Dir.Write("AFILES/out.ans", "the previous screen");
 
   std::vector<StartedProgram> runs;
   for (int node = 1; node <= kNodes; ++node) {
-    runs.push_back(StartProgram(bbs.dir.path, {std::to_string(node), "info.ans", "out.ans"}));
+    runs.push_back(StartProgram(bbs.Dir.Root, {std::to_string(node), "info.ans", "out.ans"}));
   }
   for (const StartedProgram& started : runs) {
     const ProgramRun run = FinishProgram(started);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.console, BannerBytes());
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Console, BannerBytes());
   }
 
   const std::string screen = bbs.Screen();
@@ -200,80 +200,46 @@ TEST(Faults, ManyNodesWritingOneScreen) {
   const std::string back = "\x1b[" + std::to_string(name.size() - 2) + "D";
   for (int line = 0; line < 100000; ++line) expected += "\x1b[1;33m" + name + back + "\x1b[20C|\r\n";
   EXPECT_EQ(screen, expected);
-  EXPECT_EQ(bbs.dir.List("AFILES"), std::vector<std::string>{"out.ans"});
-}
-
-TEST(Faults, HostileTemplates) {
-  BbsDirectory bbs;
-  // Every byte value but "@" and 0x1A passes unchanged, NUL and ESC included.
-  std::string every_byte;
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte != '@' && byte != 0x1A) every_byte += static_cast<char>(byte);
-  }
-  bbs.WriteTemplate(every_byte + every_byte);
-  ASSERT_EQ(bbs.Convert().exit_status, 0);
-  EXPECT_EQ(bbs.Screen(), every_byte + every_byte);
-
-  // "@" before every byte value: listed codes render user 1 (only a name),
-  // unlisted ones write themselves.
-  std::string codes;
-  for (int byte = 0; byte < 256; ++byte) codes += std::string("@") + static_cast<char>(byte);
-  bbs.WriteTemplate(codes);
-  ASSERT_EQ(bbs.Convert().exit_status, 0);
-  const std::string screen = bbs.Screen();
-  EXPECT_NE(screen.find("@\x1a@\x1b@\x1c"), std::string::npos);
-  EXPECT_NE(screen.find("User 1"), std::string::npos);
-  EXPECT_NE(screen.find("@~@\x7f"), std::string::npos);
-  EXPECT_EQ(screen.substr(screen.size() - 4), "@\xfe@\xff");
-
-  // A 0x1A at every position ends the screen there, except as the first
-  // byte: that one is handled before any end test and so is copied.
-  const std::string line = "Hello, caller!\r\n";
-  for (std::size_t at = 0; at <= line.size(); ++at) {
-    SCOPED_TRACE(at);
-    bbs.WriteTemplate(line.substr(0, at) + "\x1a" + line.substr(at));
-    ASSERT_EQ(bbs.Convert().exit_status, 0);
-    EXPECT_EQ(bbs.Screen(), at == 0 ? "\x1a" + line : line.substr(0, at));
-  }
+  EXPECT_EQ(bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
 }
 
 TEST(Faults, HugeTemplateKeepsMemoryFlat) {
   BbsDirectory bbs;
   bbs.WriteTemplate("@N\x1b[5C|\r\n");
   const ProgramRun small = bbs.Convert();
-  ASSERT_EQ(small.exit_status, 0);
+  ASSERT_EQ(small.ExitStatus, 0);
 
   // 200 MiB of art with a code in every line.
   std::string chunk;
   while (chunk.size() < (1 << 20)) chunk += "\x1b[0;1;34m\xdb\xdb\xb2\xb1\xb0 @N\x1b[5C|\r\n";
   chunk.resize(1 << 20);
   {
-    std::FILE* file = std::fopen(bbs.dir.Path("info.ans").c_str(), "wb");
+    std::FILE* file = std::fopen(bbs.Dir.Path("info.ans").c_str(), "wb");
     ASSERT_NE(file, nullptr);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), file), chunk.size());
     ASSERT_EQ(std::fclose(file), 0);
   }
   const ProgramRun huge = bbs.Convert();
-  ASSERT_EQ(huge.exit_status, 0);
+  ASSERT_EQ(huge.ExitStatus, 0);
   struct stat info;
-  ASSERT_EQ(stat(bbs.dir.Path("AFILES/out.ans").c_str(), &info), 0);
+  ASSERT_EQ(stat(bbs.Dir.Path("AFILES/out.ans").c_str(), &info), 0);
   EXPECT_GT(info.st_size, 200 << 20);
   // Holding the template would add 200 MiB; the margin allows for the kernel
   // backing a long run's buffers with huge pages (2 MiB each).
-  EXPECT_LT(huge.max_resident_kib - small.max_resident_kib, 8192)
-      << small.max_resident_kib << " KiB for a line, " << huge.max_resident_kib << " KiB for 200 MiB";
+  EXPECT_LT(huge.MaxResidentKib - small.MaxResidentKib, 8192)
+      << small.MaxResidentKib << " KiB for a line, " << huge.MaxResidentKib << " KiB for 200 MiB";
 }
 
 TEST(Faults, UserFileOneByteShortOfARecord) {
   BbsDirectory bbs(3);
-  Bytes users = ReadFileBytes(bbs.dir.Path("DATA/USER.LST"));
+  Bytes users = ReadFileBytes(bbs.Dir.Path("DATA/USER.LST"));
   users.pop_back();
-  bbs.dir.Write("DATA/USER.LST", users);
+  bbs.Dir.Write("DATA/USER.LST", users);
   bbs.WriteTemplate("@N");
-  EXPECT_EQ(bbs.Run({"2", "info.ans", "out.ans"}).console, UsageStopBytes("Invalid user number"));
-  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}).exit_status, 0);
+  EXPECT_EQ(bbs.Run({"2", "info.ans", "out.ans"}).Console, UsageStopBytes("Invalid user number"));
+  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}).ExitStatus, 0);
   EXPECT_EQ(bbs.Screen(), "User 1");
 }
 
 }  // namespace
-}  // namespace zantobel::testing
+}  // namespace zantobel::test

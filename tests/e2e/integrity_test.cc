@@ -12,14 +12,14 @@
 #include "e2e/bbs_directory.h"
 #include "main/integrity.h"
 
-namespace zantobel::testing {
+namespace zantobel::test {
 namespace {
 
 const std::string kCorruptedLine =
     ExpandScreen("{28}The ZANTOBEL program file has been corrupted. Please install it again.{LE}{NORMAL}");
 
 std::string WriteProgram(const BbsDirectory& bbs, const Bytes& bytes, mode_t mode = 0755) {
-  const std::string program = bbs.dir.Path("zantobel-copy");
+  const std::string program = bbs.Dir.Path("zantobel-copy");
   std::remove(program.c_str());
   WriteFileBytes(program, bytes);
   chmod(program.c_str(), mode);
@@ -28,8 +28,8 @@ std::string WriteProgram(const BbsDirectory& bbs, const Bytes& bytes, mode_t mod
 
 ProgramRun RunCopy(const BbsDirectory& bbs, const std::string& program, bool unprivileged = false) {
   RunOptions options;
-  options.binary = program;
-  options.as_unprivileged_user = unprivileged;
+  options.Binary = program;
+  options.AsUnprivilegedUser = unprivileged;
   return bbs.Run({"1", "info.ans", "out.ans"}, options);
 }
 
@@ -62,12 +62,12 @@ std::size_t OffsetOfFunction(const Bytes& program, const char* name) {
 TEST(Integrity, PackagedCopiesPass) {
   BbsDirectory bbs;
   bbs.WriteTemplate("ok");
-  chmod(bbs.dir.Path("AFILES").c_str(), 0777);
+  chmod(bbs.Dir.Path("AFILES").c_str(), 0777);
   const std::string copy = bbs.CopyOfProgram();
   const struct {
-    const char* name;
-    std::string command;  // changes copy; empty for the copy as built
-    bool execute_only;
+    const char* Name;
+    std::string Command;  // changes copy; empty for the copy as built
+    bool ExecuteOnly;
   } cases[] = {
       {"as built", "", false},
       {"stripped", "strip " + copy, false},
@@ -80,16 +80,16 @@ TEST(Integrity, PackagedCopiesPass) {
       {"execute-only, run by another user", "chmod 0111 " + copy, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::filesystem::copy_file(ZANTOBEL_BINARY, copy, std::filesystem::copy_options::overwrite_existing);
     chmod(copy.c_str(), 0755);
-    if (!c.command.empty()) {
-      ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
+    if (!c.Command.empty()) {
+      ASSERT_EQ(std::system(c.Command.c_str()), 0) << c.Command;
     }
-    std::remove(bbs.dir.Path("AFILES/out.ans").c_str());
-    const ProgramRun run = RunCopy(bbs, copy, c.execute_only);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.console, BannerBytes());
+    std::remove(bbs.Dir.Path("AFILES/out.ans").c_str());
+    const ProgramRun run = RunCopy(bbs, copy, c.ExecuteOnly);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Console, BannerBytes());
     EXPECT_EQ(bbs.Screen(), "ok");
   }
 }
@@ -99,8 +99,8 @@ TEST(Integrity, OneChangedByteOfCodeOrReadOnlyDataIsCaught) {
   bbs.WriteTemplate("ok");
   const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
   const struct {
-    const char* name;
-    std::size_t offset;
+    const char* Name;
+    std::size_t Offset;
   } cases[] = {
       {"ELF header padding, which the loader ignores", 9},
       {"the ELF header's last padding byte", 15},
@@ -110,12 +110,12 @@ TEST(Integrity, OneChangedByteOfCodeOrReadOnlyDataIsCaught) {
   };
   for (const auto& c : cases) {
     for (unsigned flip : {0x01u, 0x80u}) {
-      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(c.Name);
       Bytes copy = original;
-      copy[c.offset] = static_cast<std::uint8_t>(copy[c.offset] ^ flip);
+      copy[c.Offset] = static_cast<std::uint8_t>(copy[c.Offset] ^ flip);
       const ProgramRun run = RunCopy(bbs, WriteProgram(bbs, copy));
-      EXPECT_EQ(run.exit_status, 0);
-      EXPECT_EQ(run.console, kCorruptedLine);
+      EXPECT_EQ(run.ExitStatus, 0);
+      EXPECT_EQ(run.Console, kCorruptedLine);
       EXPECT_FALSE(bbs.HasScreen());
     }
   }
@@ -127,9 +127,9 @@ TEST(Integrity, StampingRepairsTheCheck) {
   Bytes copy = ReadFileBytes(ZANTOBEL_BINARY);
   copy[OffsetOf(copy, "Correct command line syntax")] ^= 0x20;
   const std::string program = WriteProgram(bbs, copy);
-  ASSERT_EQ(RunCopy(bbs, program).console, kCorruptedLine);
+  ASSERT_EQ(RunCopy(bbs, program).Console, kCorruptedLine);
   ASSERT_EQ(std::system((std::string(ZANTOBEL_STAMP) + " " + program).c_str()), 0);
-  EXPECT_EQ(RunCopy(bbs, program).console, BannerBytes());
+  EXPECT_EQ(RunCopy(bbs, program).Console, BannerBytes());
 }
 
 TEST(Integrity, StampingRefusesAFileWithoutExactlyOneMarker) {
@@ -153,4 +153,4 @@ TEST(Integrity, StampingRefusesAFileWithoutExactlyOneMarker) {
 }
 
 }  // namespace
-}  // namespace zantobel::testing
+}  // namespace zantobel::test

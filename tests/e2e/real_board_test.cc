@@ -7,7 +7,7 @@
 
 #include "e2e/bbs_directory.h"
 
-namespace zantobel::testing {
+namespace zantobel::test {
 namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -16,35 +16,35 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // status.dat names C:\TG\DATA\ and C:\TG\AFILES\ as every board does.
 struct DosDrive {
   DosDrive() {
-    for (const char* name : {"dosc", "dosc/TG", "dosc/TG/DATA", "dosc/TG/AFILES", "art"}) dir.MakeDirectory(name);
+    for (const char* name : {"dosc", "dosc/TG", "dosc/TG/DATA", "dosc/TG/AFILES", "art"}) Dir.MakeDirectory(name);
     WriteStatus("C:\\TG\\DATA\\", "C:\\TG\\AFILES\\");
-    dir.Write("dosc/TG/DATA/USER.LST", UserFileBytes({NumberedUser(0), NumberedUser(1)}));
-    dir.Write("dosc/TG/INFO.ANS", "@N");
-    dir.Write("art/OTHER.ANS", "other @N");
+    Dir.Write("dosc/TG/DATA/USER.LST", UserFileBytes({NumberedUser(0), NumberedUser(1)}));
+    Dir.Write("dosc/TG/INFO.ANS", "@N");
+    Dir.Write("art/OTHER.ANS", "other @N");
   }
   void WriteStatus(std::string_view data_path, std::string_view afiles_path) const {
-    dir.Write("dosc/TG/status.dat", StatusFileBytes(data_path, afiles_path));
+    Dir.Write("dosc/TG/status.dat", StatusFileBytes(data_path, afiles_path));
   }
   ProgramRun Run(const std::vector<std::string>& arguments, const Environment& environment = {}) const {
     RunOptions options;
-    options.environment = environment;
-    return RunProgram(dir.Path("dosc/TG"), arguments, options);
+    options.Environment = environment;
+    return RunProgram(Dir.Path("dosc/TG"), arguments, options);
   }
 
-  TempDir dir;
+  TempDir Dir;
 };
 
 TEST(RealBoard, DriveLettersInStatusDatAndOnTheCommandLine) {
   const struct {
-    const char* name;
-    const char* data_path;
-    const char* afiles_path;
-    std::vector<std::string> arguments;
-    std::vector<const char*> environment;  // NAME=value, a value under "dir/" lies in the test's directory
-    int status;
-    const char* console_after_banner;
-    const char* screen_path;  // where the screen must be, relative to the test's directory
-    const char* screen;
+    const char* Name;
+    const char* DataPath;
+    const char* AfilesPath;
+    std::vector<std::string> Arguments;
+    std::vector<const char*> Environment;  // NAME=value, a value under "dir/" lies in the test's directory
+    int Status;
+    const char* ConsoleAfterBanner;
+    const char* ScreenPath;  // where the screen must be, relative to the test's directory
+    const char* Screen;
   } cases[] = {
       {"found without setup",
        "C:\\TG\\DATA\\",
@@ -165,24 +165,24 @@ TEST(RealBoard, DriveLettersInStatusDatAndOnTheCommandLine) {
        nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const DosDrive drive;
-    drive.WriteStatus(c.data_path, c.afiles_path);
+    drive.WriteStatus(c.DataPath, c.AfilesPath);
     Environment environment;
-    for (std::string setting : c.environment) {
+    for (std::string setting : c.Environment) {
       const std::size_t equals = setting.find('=');
       std::string value = setting.substr(equals + 1);
-      if (value.rfind("dir/", 0) == 0) value = drive.dir.Path(value.substr(4));
+      if (value.rfind("dir/", 0) == 0) value = drive.Dir.Path(value.substr(4));
       environment.emplace_back(setting.substr(0, equals), value);
     }
-    const ProgramRun run = drive.Run(c.arguments, environment);
-    EXPECT_EQ(run.exit_status, c.status);
-    EXPECT_EQ(run.console,
-              c.console_after_banner ? BannerBytes() + c.console_after_banner : UsageStopBytes("Invalid input file."));
-    if (c.screen_path != nullptr) {
-      EXPECT_EQ(drive.dir.Read(c.screen_path), c.screen);
+    const ProgramRun run = drive.Run(c.Arguments, environment);
+    EXPECT_EQ(run.ExitStatus, c.Status);
+    EXPECT_EQ(run.Console,
+              c.ConsoleAfterBanner ? BannerBytes() + c.ConsoleAfterBanner : UsageStopBytes("Invalid input file."));
+    if (c.ScreenPath != nullptr) {
+      EXPECT_EQ(drive.Dir.Read(c.ScreenPath), c.Screen);
     } else {
-      EXPECT_TRUE(drive.dir.List("dosc/TG/AFILES").empty());
+      EXPECT_TRUE(drive.Dir.List("dosc/TG/AFILES").empty());
     }
   }
 }
@@ -191,20 +191,20 @@ TEST(RealBoard, NearerDriveRootWins) {
   // Both dosc/TG/DATA and dosc/TG/TG/DATA fit C:\TG\DATA\; the second is
   // below the BBS directory itself, so nearer.
   const DosDrive drive;
-  drive.dir.MakeDirectory("dosc/TG/TG");
-  drive.dir.MakeDirectory("dosc/TG/TG/DATA");
-  drive.dir.Write("dosc/TG/TG/DATA/user.lst", UserFileBytes({NumberedUser(0), NumberedUser(7), NumberedUser(8)}));
+  drive.Dir.MakeDirectory("dosc/TG/TG");
+  drive.Dir.MakeDirectory("dosc/TG/TG/DATA");
+  drive.Dir.Write("dosc/TG/TG/DATA/user.lst", UserFileBytes({NumberedUser(0), NumberedUser(7), NumberedUser(8)}));
   const ProgramRun run = drive.Run({"2", "INFO.ANS", "OUT.ANS"});
-  EXPECT_EQ(run.exit_status, 0) << run.console;
+  EXPECT_EQ(run.ExitStatus, 0) << run.Console;
   // The afiles directory is found the same way: dosc/TG/TG has none, so it is dosc/TG/AFILES.
-  EXPECT_EQ(drive.dir.Read("dosc/TG/AFILES/OUT.ANS"), "User 8");
+  EXPECT_EQ(drive.Dir.Read("dosc/TG/AFILES/OUT.ANS"), "User 8");
 }
 
 TEST(RealBoard, CommandLineIsSplitAsDosSplitsIt) {
   const struct {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* screen;
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Screen;
   } cases[] = {
       {"a menu line's CR after the output name", {"1", "info.ans", "out.ans\r"}, "User 1"},
       {"a CR LF after the switches", {"1", "info.ans", "out.ans", "-a\r\n"}, "@!User 1"},
@@ -215,25 +215,25 @@ TEST(RealBoard, CommandLineIsSplitAsDosSplitsIt) {
       {"control characters separate", {"2\x01info.ans\x1fout.ans"}, "User 2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     BbsDirectory bbs;
     bbs.WriteTemplate("@N");
-    const ProgramRun run = bbs.Run(c.arguments);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.console, BannerBytes());
-    EXPECT_EQ(bbs.dir.List("AFILES"), std::vector<std::string>{"out.ans"});
-    EXPECT_EQ(bbs.Screen(), c.screen);
+    const ProgramRun run = bbs.Run(c.Arguments);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Console, BannerBytes());
+    EXPECT_EQ(bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
+    EXPECT_EQ(bbs.Screen(), c.Screen);
   }
 }
 
 TEST(RealBoard, AfilesThatRefusesNewFilesHasItsScreenRewrittenInPlace) {
   const struct {
-    const char* name;
-    mode_t screen_mode;
-    std::optional<rlim_t> file_size_limit;
-    int status;
-    const char* console_after_banner;
-    const char* screen;
+    const char* Name;
+    mode_t ScreenMode;
+    std::optional<rlim_t> FileSizeLimit;
+    int Status;
+    const char* ConsoleAfterBanner;
+    const char* Screen;
   } cases[] = {
       {"a screen we may write", 0666, std::nullopt, 0, "", "User 1"},
       {"a read-only screen stays", 0644, std::nullopt, 5, "Runtime error 005 at ConvertTemplate.\r\n",
@@ -241,21 +241,21 @@ TEST(RealBoard, AfilesThatRefusesNewFilesHasItsScreenRewrittenInPlace) {
       {"a write that fails part-way", 0666, 4, 101, "Runtime error 101 at ConvertTemplate.\r\n", "User"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     BbsDirectory bbs;
     bbs.WriteTemplate("@N");
-    bbs.dir.Write("AFILES/out.ans", "the previous, longer screen");
-    chmod(bbs.dir.Path("AFILES/out.ans").c_str(), c.screen_mode);
-    chmod(bbs.dir.Path("AFILES").c_str(), 0755);  // the unprivileged run may not add a file
+    bbs.Dir.Write("AFILES/out.ans", "the previous, longer screen");
+    chmod(bbs.Dir.Path("AFILES/out.ans").c_str(), c.ScreenMode);
+    chmod(bbs.Dir.Path("AFILES").c_str(), 0755);  // the unprivileged run may not add a file
     RunOptions options = bbs.Unprivileged();
-    options.file_size_limit = c.file_size_limit;
+    options.FileSizeLimit = c.FileSizeLimit;
     const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
-    EXPECT_EQ(run.exit_status, c.status);
-    EXPECT_EQ(run.console, BannerBytes() + c.console_after_banner);
-    EXPECT_EQ(bbs.Screen(), c.screen);
-    EXPECT_EQ(bbs.dir.List("AFILES"), std::vector<std::string>{"out.ans"});
+    EXPECT_EQ(run.ExitStatus, c.Status);
+    EXPECT_EQ(run.Console, BannerBytes() + c.ConsoleAfterBanner);
+    EXPECT_EQ(bbs.Screen(), c.Screen);
+    EXPECT_EQ(bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
   }
 }
 
 }  // namespace
-}  // namespace zantobel::testing
+}  // namespace zantobel::test

@@ -1,0 +1,75 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_error.h"
+#include "platform/retry.h"
+
+namespace zantobel {
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = RetryWhileInterrupted([&] { return write(fd, bytes.data(), bytes.size()); });
+    if (written <= 0) return kDosDiskWriteError;
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+long ReadSome(int fd, std::uint8_t* data, std::size_t size) {
+  return RetryWhileInterrupted([&] { return read(fd, data, size); });
+}
+
+int ReadExactlyAt(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t got =
+        RetryWhileInterrupted([&] { return pread(fd, data + done, size - done, static_cast<off_t>(offset + done)); });
+    if (got <= 0) return kDosDiskReadError;
+    done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int FileSize(int fd, std::uint64_t& size) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return DosErrorNumber(errno);
+  size = static_cast<std::uint64_t>(info.st_size);
+  return 0;
+}
+
+int CloseFile(int fd) {
+  // A close interrupted by a signal has still released the descriptor on Linux.
+  if (close(fd) != 0 && errno != EINTR) return DosErrorNumber(errno);
+  return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
+  const int fd = RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return DosErrorNumber(errno);
+  std::uint64_t size = 0;
+  int error = FileSize(fd, size);
+  if (error == 0) {
+    contents.resize(size);
+    error = ReadExactlyAt(fd, contents.data(), contents.size(), 0);
+  }
+  const int close_error = CloseFile(fd);
+  return error != 0 ? error : close_error;
+}
+
+int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const int fd = RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); });
+  if (fd < 0) return DosErrorNumber(errno);
+  int error = 0;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t written = RetryWhileInterrupted(
+        [&] { return pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done)); });
+    if (written <= 0) error = kDosDiskWriteError;
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  const int close_error = CloseFile(fd);
+  return error != 0 ? error : close_error;
+}
+
+}  // namespace zantobel

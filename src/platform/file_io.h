@@ -1,0 +1,36 @@
+// The few system calls that the rest of the program reads and writes with.
+// Each goes on after an interrupted or short transfer, so no caller has to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zantobel {
+
+// Writes all of bytes to fd. Returns 0, or kDosDiskWriteError when the
+// system stores fewer bytes.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
+// Reads up to size bytes into data. Returns how many were read, 0 at the
+// end of the file, or -1 for a failed read.
+long ReadSome(int fd, std::uint8_t* data, std::size_t size);
+
+// Reads exactly size bytes at offset. Returns 0, or kDosDiskReadError for a
+// short or failed read.
+int ReadExactlyAt(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset);
+
+// The size of the open file fd. Returns 0 or the DOS error number.
+int FileSize(int fd, std::uint64_t& size);
+
+// Closes fd. Returns 0 or the DOS error number.
+int CloseFile(int fd);
+
+// For the build's tools: a whole file at path, and bytes written into one
+// at offset. Return 0 or the DOS error number.
+int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents);
+int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+}  // namespace zantobel
