@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "template/code_table.h"
 #include "template/template_converter.h"
@@ -58,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same input always gives the same output, whatever the buffer sizes.
   const std::string screen = Convert(art, art_size, codes, switches, kReadBufferSize);
   if (Convert(art, art_size, codes, switches, 3) != screen) std::abort();
+
+  // The template checker's traced conversion writes the same screen, and its
+  // pieces account for every byte of it in order.
+  std::vector<std::uint8_t> traced;
+  TemplateReader reader = MakeMemoryReader({art, art_size});
+  BufferedWriter writer = MakeMemoryWriter(traced);
+  ConversionTrace trace;
+  if (ConvertStream(reader, writer, codes, switches, &trace) != 0) std::abort();
+  if (std::string(traced.begin(), traced.end()) != screen) std::abort();
+  std::size_t covered = 0;
+  for (const ScreenPiece& piece : trace.Pieces) covered += piece.Length;
+  if (covered != screen.size()) std::abort();
 
   // Nothing but the template's bytes, the replacements (40 at most, with a
   // compensating move of 5 at most each), the 0x1A bytes read past the end

@@ -6,7 +6,12 @@ namespace zantobel {
 namespace {
 
 void WriteThrough(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
-  if (!writer.Failed && WriteAll(writer.Fd, {data, size}) != 0) writer.Failed = true;
+  if (writer.Failed) return;
+  if (writer.Sink != nullptr) {
+    writer.Sink->insert(writer.Sink->end(), data, data + size);
+  } else if (WriteAll(writer.Fd, {data, size}) != 0) {
+    writer.Failed = true;
+  }
 }
 
 }  // namespace
@@ -16,6 +21,12 @@ BufferedWriter MakeWriter(int fd, std::size_t capacity) {
   writer.Fd = fd;
   writer.Buffer.reset(new std::uint8_t[capacity]);
   writer.Capacity = capacity;
+  return writer;
+}
+
+BufferedWriter MakeMemoryWriter(std::vector<std::uint8_t>& sink, std::size_t capacity) {
+  BufferedWriter writer = MakeWriter(-1, capacity);
+  writer.Sink = &sink;
   return writer;
 }
 

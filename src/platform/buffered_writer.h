@@ -11,12 +11,14 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace zantobel {
 
 struct BufferedWriter {
   int Fd = -1;
-  std::unique_ptr<std::uint8_t[]> Buffer;  // not cleared, so only what is written becomes resident
+  std::vector<std::uint8_t>* Sink = nullptr;  // when set, the bytes go here instead of to Fd
+  std::unique_ptr<std::uint8_t[]> Buffer;     // not cleared, so only what is written becomes resident
   std::size_t Capacity = 0;
   std::size_t Used = 0;
   bool Failed = false;
@@ -26,6 +28,9 @@ inline constexpr std::size_t kWriteBufferSize = 128 * 1024;
 
 // A writer to fd with a buffer of capacity bytes.
 BufferedWriter MakeWriter(int fd, std::size_t capacity = kWriteBufferSize);
+
+// A writer into sink, which grows with what is written.
+BufferedWriter MakeMemoryWriter(std::vector<std::uint8_t>& sink, std::size_t capacity = kWriteBufferSize);
 
 // Hands the gathered bytes to the system. Returns false once any write failed.
 bool FlushWriter(BufferedWriter& writer);

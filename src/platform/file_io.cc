@@ -45,6 +45,16 @@ int CloseFile(int fd) {
   return 0;
 }
 
+int ReadToEnd(int fd, std::vector<std::uint8_t>& contents, std::size_t limit) {
+  contents.clear();
+  std::uint8_t block[64 * 1024];
+  for (long got; (got = ReadSome(fd, block, sizeof block)) != 0;) {
+    if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit) return kDosDiskReadError;
+    contents.insert(contents.end(), block, block + got);
+  }
+  return 0;
+}
+
 int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
   const int fd = RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return DosErrorNumber(errno);

@@ -1,5 +1,8 @@
 #include "template/code_table.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -121,15 +124,70 @@ std::size_t FieldRoom(const FieldSource& field) {
   return *offsets.upper_bound(field.Offset) - field.Offset;
 }
 
-ReplacementTable RenderCodes(const UserRecord& record) {
+namespace {
+
+// Every listed code renders text_for(entry); every other code is unlisted.
+template <typename TextFor>
+ReplacementTable TableOf(TextFor text_for) {
   ReplacementTable table = UnlistedCodes();
   for (const CodeEntry& entry : kCodeTable) {
-    const std::string text = RenderCode(entry, record);
+    const std::string text = text_for(entry);
     SetReplacement(table[static_cast<std::uint8_t>(entry.Code)], text);
-    if (entry.Code != LowerAscii(entry.Code))
+    if (entry.Code != LowerAscii(entry.Code)) {
       SetReplacement(table[static_cast<std::uint8_t>(LowerAscii(entry.Code))], text);
+    }
   }
   return table;
 }
+
+// The field's longest number: its most negative value, or 255 for a byte.
+std::int32_t LongestNumber(FieldType type) {
+  switch (type) {
+    case FieldType::kS16:
+      return INT16_MIN;
+    case FieldType::kS32:
+      return INT32_MIN;
+    default:
+      return 255;
+  }
+}
+
+std::string WidestText(const CodeEntry& entry) {
+  switch (entry.ShownAs) {
+    case Rendering::kText:
+      return std::string(std::min(FieldRoom(entry.Source) - 1, kReplacementCapacity), 'W');
+    case Rendering::kNumber:
+      return std::to_string(LongestNumber(entry.Source.Type));
+    case Rendering::kSex:
+      return "Female";
+    case Rendering::kRatio:
+      // A whole quotient has the most digits before the point.
+      return RenderRatio(LongestNumber(entry.Source.Type), 1, entry.Width, entry.Decimals);
+  }
+  return {};
+}
+
+std::string NarrowestText(const CodeEntry& entry) {
+  switch (entry.ShownAs) {
+    case Rendering::kText:
+      return "";
+    case Rendering::kNumber:
+      return "0";
+    case Rendering::kSex:
+      return "Male";
+    case Rendering::kRatio:
+      return RenderRatio(0, 0, entry.Width, entry.Decimals);  // "N/A"
+  }
+  return {};
+}
+
+}  // namespace
+
+ReplacementTable RenderCodes(const UserRecord& record) {
+  return TableOf([&](const CodeEntry& entry) { return RenderCode(entry, record); });
+}
+
+ReplacementTable WidestCodes() { return TableOf(WidestText); }
+ReplacementTable NarrowestCodes() { return TableOf(NarrowestText); }
 
 }  // namespace zantobel

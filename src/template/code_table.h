@@ -40,4 +40,10 @@ std::size_t FieldRoom(const FieldSource& field);
 // characters; every other code writes "@" and the character as read.
 ReplacementTable RenderCodes(const UserRecord& record);
 
+// The replacements of two made-up callers: every code at the widest text it
+// can show (a text at all the characters its field holds, up to 40; a
+// number or ratio at its longest), and every code at its narrowest.
+ReplacementTable WidestCodes();
+ReplacementTable NarrowestCodes();
+
 }  // namespace zantobel

@@ -26,12 +26,23 @@ constexpr std::size_t kShortRun = 32;
 static_assert(kShortRun <= kReadSlack);
 
 // The converter's state while it runs; SubstituteCode reads and updates it.
+// The converter is compiled twice from the same source: with kTraced for
+// the template checker, which wants every stretch recorded, and without it
+// for the program, where the recording costs nothing at all.
+template <bool kTraced>
 struct Conversion {
   TemplateReader& Reader;
   BufferedWriter& Writer;
   const ReplacementTable& Codes;
+  ConversionTrace* Trace;
   std::int16_t ColumnShift = 0;
 };
+
+template <bool kTraced>
+void Record(Conversion<kTraced>& conversion, PieceKind kind, std::uint64_t offset, std::size_t length,
+            std::int16_t shift = 0) {
+  if constexpr (kTraced) conversion.Trace->Pieces.push_back({kind, offset, length, shift});
+}
 
 void WriteAscii(BufferedWriter& writer, std::string_view text) {
   WriteBytes(writer, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -63,26 +74,28 @@ const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, 
 // whatever they are, and if any of the five is a cursor move letter the
 // pending shift is undone first. Only the first two digits of the shift fit
 // (123 becomes 12), which is what screens made for this program expect.
-void WriteCursorSequence(Conversion& conversion, const CursorSequence& sequence) {
+void WriteCursorSequence(auto& conversion, const CursorSequence& sequence, std::uint64_t offset) {
   bool moves_cursor = false;
   for (std::uint8_t byte : sequence) moves_cursor |= byte >= 'A' && byte <= 'D';
   if (moves_cursor) {
     const int shift = conversion.ColumnShift;
     char digits[8];
     const char* digits_end = std::to_chars(digits, digits + sizeof digits, std::abs(shift)).ptr;
+    const std::string_view written(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits)));
     WriteAscii(conversion.Writer, "\x1b[");
-    WriteAscii(conversion.Writer,
-               std::string_view(digits, std::min<std::size_t>(2, static_cast<std::size_t>(digits_end - digits))));
+    WriteAscii(conversion.Writer, written);
     WriteByte(conversion.Writer, shift > 0 ? 'D' : 'C');
+    Record(conversion, PieceKind::kRealignment, offset, 3 + written.size(), conversion.ColumnShift);
     conversion.ColumnShift = 0;
   }
   WriteBytes(conversion.Writer, sequence, kCursorSequenceSize);
+  Record(conversion, PieceKind::kArt, offset, kCursorSequenceSize);
 }
 
-void RealignAtEscape(Conversion& conversion) {
+void RealignAtEscape(auto& conversion, std::uint64_t offset) {
   CursorSequence sequence = {kEscape};
   for (std::size_t i = 1; i < kCursorSequenceSize; ++i) sequence[i] = Next(conversion.Reader);
-  WriteCursorSequence(conversion, sequence);
+  WriteCursorSequence(conversion, sequence, offset);
 }
 
 // Copies all 40 bytes when they fit, which is one fixed-size move, and
@@ -107,35 +120,43 @@ void WriteRun(BufferedWriter& writer, std::span<const std::uint8_t> run) {
   }
 }
 
-// Writes the code's Replacement and adds its width less the code's two columns.
-void ApplyCode(Conversion& conversion, std::uint8_t code) {
+// Writes the code's Replacement and adds its width less the code's two
+// columns; offset is the template offset of its "@".
+void ApplyCode(auto& conversion, std::uint8_t code, std::uint64_t offset) {
   const Replacement& replacement = conversion.Codes[code];
   WriteReplacement(conversion.Writer, replacement);
+  Record(conversion, PieceKind::kValue, offset, replacement.Length);
   conversion.ColumnShift = static_cast<std::int16_t>(conversion.ColumnShift + replacement.Length - 2);
 }
 
 // Reads the code character after a "@", writes its Replacement and adds its
 // width less the code's two columns to ColumnShift (wrapping in 16 bits).
-void SubstituteCode(Conversion& conversion) { ApplyCode(conversion, Next(conversion.Reader)); }
+void SubstituteCode(auto& conversion, std::uint64_t offset) { ApplyCode(conversion, Next(conversion.Reader), offset); }
 
-void HandleByte(Conversion& conversion, std::uint8_t byte) {
+// Takes the next byte with Next and handles it; offset is its template offset.
+void HandleNextByte(auto& conversion) {
+  const std::uint64_t offset = Consumed(conversion.Reader);
+  const std::uint8_t byte = Next(conversion.Reader);
   if (conversion.ColumnShift != 0 && byte == kEscape) {
-    RealignAtEscape(conversion);
+    RealignAtEscape(conversion, offset);
   } else if (byte == kCodeStart) {
-    SubstituteCode(conversion);
+    SubstituteCode(conversion, offset);
   } else {
     WriteByte(conversion.Writer, byte);
+    Record(conversion, PieceKind::kArt, offset, 1);
   }
 }
 
-}  // namespace
-
-int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
-                  ConversionSwitches switches) {
-  Conversion conversion{reader, writer, codes};
-  if (switches.NoAbortSwitch) WriteAscii(writer, "@!");
+template <bool kTraced>
+int ConvertWith(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
+                ConversionSwitches switches, ConversionTrace* trace) {
+  Conversion<kTraced> conversion{reader, writer, codes, trace};
+  if (switches.NoAbortSwitch) {
+    WriteAscii(writer, "@!");
+    Record(conversion, PieceKind::kSwitchCode, 0, 2);
+  }
   // The first byte is handled before any end test: an empty template gives 0x1A.
-  HandleByte(conversion, Next(reader));
+  HandleNextByte(conversion);
   // Invariant: every byte before the reader's position has been handled one
   // by one as the rules say (a code with its character, a gathered cursor
   // sequence with its five bytes), the writer holds what they produce, and
@@ -149,28 +170,41 @@ int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const Replacem
     const auto run = static_cast<std::size_t>(special - buffered.data());
     if (run != 0) {
       WriteRun(writer, buffered.first(run));
+      Record(conversion, PieceKind::kArt, Consumed(reader), run);
       Consume(reader, run);
       // The byte after the run is looked at below, unless it ends the buffer or the template.
       if (run == buffered.size() || *special == kDosEndOfFile) continue;
       buffered = buffered.subspan(run);
     }
+    const std::uint64_t offset = Consumed(reader);
     if (buffered[0] == kCodeStart && buffered.size() >= 2) {
       Consume(reader, 2);
-      ApplyCode(conversion, buffered[1]);
+      ApplyCode(conversion, buffered[1], offset);
     } else if (buffered[0] == kEscape && buffered.size() >= kCursorSequenceSize) {
       // FindSpecial reports an ESC only while a shift is pending.
       CursorSequence sequence;
       std::memcpy(sequence, buffered.data(), kCursorSequenceSize);
       Consume(reader, kCursorSequenceSize);
-      WriteCursorSequence(conversion, sequence);
+      WriteCursorSequence(conversion, sequence, offset);
     } else {
-      HandleByte(conversion, Next(reader));
+      HandleNextByte(conversion);
     }
   }
-  if (switches.PauseSwitch) WriteAscii(writer, "\r\n@9\r\n");
+  if (switches.PauseSwitch) {
+    WriteAscii(writer, "\r\n@9\r\n");
+    Record(conversion, PieceKind::kSwitchCode, Consumed(reader), 6);
+  }
   const bool written = FlushWriter(writer);
   if (reader.Failed) return kDosDiskReadError;
   return written ? 0 : kDosDiskWriteError;
+}
+
+}  // namespace
+
+int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
+                  ConversionSwitches switches, ConversionTrace* trace) {
+  return trace != nullptr ? ConvertWith<true>(reader, writer, codes, switches, trace)
+                          : ConvertWith<false>(reader, writer, codes, switches, nullptr);
 }
 
 }  // namespace zantobel

@@ -6,6 +6,10 @@
 // cursor-movement sequence a compensating cursor move is written first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "platform/buffered_writer.h"
 #include "template/replacements.h"
 #include "template/template_reader.h"
@@ -17,11 +21,36 @@ struct ConversionSwitches {
   bool PauseSwitch = false;    // CR LF "@9" CR LF after it: Telegard pauses
 };
 
+// What a stretch of the screen came from, in the order the stretches are
+// written. The template checker asks the converter for them; the program
+// does not.
+enum class PieceKind : std::uint8_t {
+  kArt,          // template bytes copied: a run, a byte, a gathered cursor sequence (past the end: 0x1A)
+  kValue,        // a code's Replacement
+  kRealignment,  // the compensating cursor move written before a gathered cursor sequence
+  kSwitchCode,   // "@!" in front of the screen, or the pause after it
+};
+
+struct ScreenPiece {
+  PieceKind Kind;
+  // The template offset of the first byte copied, of a code's "@", or of
+  // the ESC that a realignment precedes. Bytes at or past the template's
+  // size are the 0x1A that the reader gives at the end.
+  std::uint64_t TemplateOffset;
+  std::size_t Length;      // bytes written
+  std::int16_t Shift = 0;  // a realignment: the ColumnShift it undoes
+};
+
+struct ConversionTrace {
+  std::vector<ScreenPiece> Pieces;
+};
+
 // Converts everything reader holds into writer, with codes giving every
 // code's replacement, and flushes writer. Returns 0, kDosDiskReadError when
 // the template could not be read, or kDosDiskWriteError when the screen
-// could not be written.
+// could not be written. When trace is given, each stretch written is
+// recorded there.
 int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
-                  ConversionSwitches switches);
+                  ConversionSwitches switches, ConversionTrace* trace = nullptr);
 
 }  // namespace zantobel

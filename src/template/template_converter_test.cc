@@ -42,6 +42,8 @@ constexpr std::size_t kLargeBuffer = 4096;
 // Converts template bytes with buffers of buffer bytes. The default of 3
 // makes runs, codes and escape sequences straddle buffer ends; a large
 // buffer takes the paths that copy them straight from the buffer.
+// Also converts with a trace, which the template checker uses: both must
+// write the same screen, and the trace must account for every byte of it.
 std::string Convert(std::string_view template_bytes, ConversionSwitches switches = {}, std::size_t buffer = 3) {
   const int in = MemoryFile(template_bytes);
   const int out = memfd_create("screen", MFD_CLOEXEC);
@@ -49,8 +51,19 @@ std::string Convert(std::string_view template_bytes, ConversionSwitches switches
   BufferedWriter writer = MakeWriter(out, buffer);
   EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), switches), 0);
   std::string screen = Contents(out);
-  close(in);
   close(out);
+
+  lseek(in, 0, SEEK_SET);
+  std::vector<std::uint8_t> traced_screen;
+  TemplateReader traced_reader = MakeReader(in, buffer);
+  BufferedWriter traced_writer = MakeMemoryWriter(traced_screen, buffer);
+  ConversionTrace trace;
+  EXPECT_EQ(ConvertStream(traced_reader, traced_writer, TestCodes(), switches, &trace), 0);
+  EXPECT_EQ(std::string(traced_screen.begin(), traced_screen.end()), screen);
+  std::size_t covered = 0;
+  for (const ScreenPiece& piece : trace.Pieces) covered += piece.Length;
+  EXPECT_EQ(covered, screen.size());
+  close(in);
   return screen;
 }
 
@@ -198,6 +211,47 @@ TEST(TemplateConverter, FastPathsStopAtTheEndOfWhatIsBuffered) {
   // A template that ends in a cursor move right after a code: only four of
   // the five gathered bytes are in the buffer, the fifth is the end's 0x1A.
   EXPECT_EQ(Convert("@+\x1b[1C", {}, kLargeBuffer), "12345\x1b[3D\x1b[1C\x1a");
+}
+
+std::string Pieces(const ConversionTrace& trace) {
+  static const char* const kKinds[] = {"art", "value", "realignment", "switch"};
+  std::string text;
+  for (const ScreenPiece& piece : trace.Pieces) {
+    text += kKinds[static_cast<int>(piece.Kind)];
+    text += "@";
+    text += std::to_string(piece.TemplateOffset);
+    text += "+";
+    text += std::to_string(piece.Length);
+    if (piece.Kind == PieceKind::kRealignment) {
+      text += "<";
+      text += std::to_string(piece.Shift);
+    }
+    text += " ";
+  }
+  return text;
+}
+
+TEST(TemplateConverter, TraceSaysWhereEveryStretchOfTheScreenComesFrom) {
+  // Offsets:  0 "@+"  2 ESC "[3C"  6 "|"  7 "@w"  9 "ab"  11 "@-"
+  const std::string template_bytes = "@+\x1b[3C|@wab@-";
+  for (std::size_t buffer : {3u, 4096u}) {
+    SCOPED_TRACE(buffer);
+    const int in = MemoryFile(template_bytes);
+    std::vector<std::uint8_t> screen;
+    TemplateReader reader = MakeReader(in, buffer);
+    BufferedWriter writer = MakeMemoryWriter(screen, buffer);
+    ConversionTrace trace;
+    ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {true, true}, &trace), 0);
+    close(in);
+    // Runs may be split where the buffer ends; every byte is accounted for, in order.
+    std::size_t covered = 0;
+    for (const ScreenPiece& piece : trace.Pieces) covered += piece.Length;
+    EXPECT_EQ(covered, screen.size());
+    if (buffer == 4096) {
+      EXPECT_EQ(Pieces(trace),
+                "switch@0+2 value@0+5 realignment@2+4<3 art@2+5 value@7+40 art@9+2 value@11+0 switch@13+6 ");
+    }
+  }
 }
 
 TEST(TemplateConverter, TemplateWithoutCodesIsCopiedWhateverItsSize) {

@@ -1,5 +1,7 @@
 #include "template/template_reader.h"
 
+#include <algorithm>
+
 #include "platform/file_io.h"
 
 namespace zantobel {
@@ -12,7 +14,16 @@ TemplateReader MakeReader(int fd, std::size_t capacity) {
   return reader;
 }
 
+TemplateReader MakeMemoryReader(std::span<const std::uint8_t> bytes) {
+  TemplateReader reader = MakeReader(-1, bytes.size());
+  std::copy(bytes.begin(), bytes.end(), reader.Buffer.get());
+  reader.End = bytes.size();
+  reader.Exhausted = true;  // everything is in the buffer
+  return reader;
+}
+
 bool RefillReader(TemplateReader& reader) {
+  reader.BufferStart += reader.End;
   reader.Position = reader.End = 0;
   if (reader.Exhausted) return false;
   const long got = ReadSome(reader.Fd, reader.Buffer.get(), reader.Capacity);

@@ -24,12 +24,16 @@ struct TemplateReader {
   std::size_t Capacity = 0;
   std::size_t Position = 0;
   std::size_t End = 0;
-  bool Exhausted = false;  // the file has no more bytes (or a read failed)
-  bool Failed = false;     // a read failed
+  std::uint64_t BufferStart = 0;  // the template offset of Buffer[0]
+  bool Exhausted = false;         // the file has no more bytes (or a read failed)
+  bool Failed = false;            // a read failed
 };
 
 // A reader of fd with a buffer of capacity bytes.
 TemplateReader MakeReader(int fd, std::size_t capacity = kReadBufferSize);
+
+// A reader of bytes held in memory.
+TemplateReader MakeMemoryReader(std::span<const std::uint8_t> bytes);
 
 // Reads the next block. Returns false when no byte is left.
 bool RefillReader(TemplateReader& reader);
@@ -55,5 +59,8 @@ inline std::span<const std::uint8_t> Buffered(const TemplateReader& reader) {
 
 // Consumes count of the buffered bytes.
 inline void Consume(TemplateReader& reader, std::size_t count) { reader.Position += count; }
+
+// The template offset of the next byte: how many have been consumed.
+inline std::uint64_t Consumed(const TemplateReader& reader) { return reader.BufferStart + reader.Position; }
 
 }  // namespace zantobel
