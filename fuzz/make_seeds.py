@@ -32,3 +32,7 @@ templates = [b"\xba @N\x1b[20C\xba\r\n", b"@N@3@5\x1b[1mAB@)\x1b[12D", b"AB\x1aX
 for i, art in enumerate(templates):
     write("convert", i, bytes([i % 4]) + bytes(record) + art)
     write("run", i, b"\x01" + bytes(record) + art + b"\x00\x01\x02")
+    write("check", i, bytes(record) + art)
+
+for i, art in enumerate([b"@N\x1b[0mB\x1b[40C|", b"@N\r\n@N\x1b[5C|", b"@N\x1b[010C|", b"\x1b[s@N\x1b[u\x1b[3C|"]):
+    write("check", len(templates) + i, bytes(record) + art)

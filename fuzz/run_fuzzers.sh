@@ -6,7 +6,7 @@ set -euo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for harness in to_number ratio convert run; do
+for harness in to_number ratio convert run check; do
   echo "== fuzz_$harness for ${seconds}s"
   scratch=$(mktemp -d)
   regressions="$here/regressions/$harness"

@@ -9,11 +9,13 @@ build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== the manual page"
+echo "== the manual pages"
 cmake --build "$build" --target manual > /dev/null
-groff -ww -man -t -z "$build/man/zantobel.1"
-if command -v mandoc > /dev/null; then mandoc -T lint -W warning "$build/man/zantobel.1"; fi
-MANWIDTH=80 man -l "$build/man/zantobel.1" 2>&1 > /dev/null | (! grep .)
+for page in zantobel.1 zantobel-check.1; do
+  groff -ww -man -t -z "$build/man/$page"
+  if command -v mandoc > /dev/null; then mandoc -T lint -W warning "$build/man/$page"; fi
+  MANWIDTH=80 man -l "$build/man/$page" 2>&1 > /dev/null | (! grep .)
+done
 
 # Runs an installed binary on a fresh sample BBS; the screen must be the build's own.
 check_binary() {
@@ -28,7 +30,8 @@ check_binary() {
     *) echo "$name: did not run: $console" >&2; exit 1 ;;
   esac
   cmp "$work/bbs/AFILES/INFO1.ANS" "$work/bbs/AFILES/EXPECTED.ANS"
-  echo "$name: runs and makes the sample screen"
+  (cd "$work/bbs" && "$(dirname "$binary")/zantobel-check" INFO.ANS)
+  echo "$name: runs and makes the sample screen; zantobel-check passes the sample template"
 }
 
 echo "== cmake --install"
@@ -36,6 +39,7 @@ cmake --install "$build" --prefix "$work/plain" > /dev/null
 cmake --install "$build" --prefix "$work/stripped" --strip > /dev/null
 for prefix in plain stripped; do
   test -f "$work/$prefix/share/man/man1/zantobel.1"
+  test -f "$work/$prefix/share/man/man1/zantobel-check.1"
   check_binary "$work/$prefix/bin/zantobel" "installed ($prefix)"
 done
 
@@ -45,4 +49,5 @@ deb=$(ls "$work"/package/zantobel_*.deb)
 dpkg-deb -c "$deb"
 dpkg-deb -x "$deb" "$work/unpacked"
 test -f "$work/unpacked/usr/share/man/man1/zantobel.1"
+test -f "$work/unpacked/usr/share/man/man1/zantobel-check.1"
 check_binary "$work/unpacked/usr/bin/zantobel" "$(basename "$deb")"

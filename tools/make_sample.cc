@@ -169,10 +169,11 @@ const std::vector<std::vector<Cell>> kRows = {
     {{'R', "Real name"}},
     {{'A', "Street"}},
     {{'C', "City"}},
+    {{'T', "Title"}},  // up to 30 characters: more than a cell of a two-cell row holds
     {{'Z', "Postcode"}, {'P', "Phone"}},
     {{'B', "Born"}, {'3', "Sex"}},
-    {{'$', "Computer"}, {'F', "First call"}},
-    {{'L', "Last call"}, {'T', "Title"}},
+    {{'$', "Computer"}},
+    {{'F', "First call"}, {'L', "Last call"}},
     {{'O', "Note"}},
     {{'W', "Note"}},
     {{'K', "Note"}},

@@ -1,0 +1,86 @@
+#include "check/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zantobel {
+namespace {
+
+struct Drawing {
+  CellPosition Cursor;
+  std::string Cells;  // "row:column=character ..." of every cell drawn on, in row order, counting from 1
+};
+
+Drawing Draw(std::string_view bytes) {
+  ScreenModel screen;
+  for (std::size_t i = 0; i < bytes.size(); ++i) Feed(screen, static_cast<std::uint8_t>(bytes[i]), 0);
+  Drawing drawing{{screen.Cursor.Row + 1, screen.Cursor.Column + 1}, ""};
+  for (int row = 0; row < static_cast<int>(screen.Rows.size()); ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell& cell = *CellAt(screen, {row, column});
+      if (cell.Writer == kNoWriter) continue;
+      if (!drawing.Cells.empty()) drawing.Cells += ' ';
+      drawing.Cells += std::to_string(row + 1) + ":" + std::to_string(column + 1) + "=" + static_cast<char>(cell.Byte);
+    }
+  }
+  return drawing;
+}
+
+TEST(ScreenModel, SequencesAndTheCellsTheyReach) {
+  const std::string full_row(80, 'x');
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    CellPosition Cursor;  // counting from 1
+    std::string Cells;
+  } cases[] = {
+      {"characters go where the cursor is", "ab", {1, 3}, "1:1=a 1:2=b"},
+      {"the cursor wraps right after column 80", full_row, {2, 1}, ""},
+      {"so the 81st character starts the next row", full_row + "y", {2, 2}, ""},
+      {"a full row and CR LF leave an empty row", full_row + "\r\ny", {3, 2}, ""},
+      {"CR to column 1, LF one row down", "ab\rc\nd", {2, 3}, "1:1=c 1:2=b 2:2=d"},
+      {"BS one column back, not past column 1", "ab\b\b\bc", {1, 2}, "1:1=c 1:2=b"},
+      {"cursor forward and back", "\x1b[5Ca\x1b[3Db", {1, 5}, "1:4=b 1:6=a"},
+      {"a count of 0 or none is 1", "\x1b[Ca\x1b[0Cb", {1, 5}, "1:2=a 1:4=b"},
+      {"forward stops at column 80", "\x1b[200Ca", {2, 1}, "1:80=a"},
+      {"back stops at column 1", "abc\x1b[9Dx", {1, 2}, "1:1=x 1:2=b 1:3=c"},
+      {"up stops at row 1, down has no end", "\x1b[3Ba\x1b[9Ab", {1, 3}, "1:2=b 4:1=a"},
+      {"H and f place the cursor", "\x1b[3;5Ha\x1b[2;2fb\x1b[Hc", {1, 2}, "1:1=c 2:2=b 3:5=a"},
+      {"ESC[2J clears and homes", "ab\x1b[3;3Hc\x1b[2Jd", {1, 2}, "1:1=d"},
+      {"ESC[s and ESC[u save and restore", "a\x1b[s\x1b[5;5Hb\x1b[uc", {1, 3}, "1:1=a 1:2=c 5:5=b"},
+      {"colours and other sequences do not move", "a\x1b[1;33;44mb\x1b[Kc\x1b[?7hd", {1, 5}, "1:1=a 1:2=b 1:3=c 1:4=d"},
+      {"an ESC without [ takes one byte",
+       "a\x1b"
+       "7b",
+       {1, 3},
+       "1:1=a 1:2=b"},
+      {"0x1A ends the screen",
+       "ab\x1a"
+       "cd",
+       {1, 3},
+       "1:1=a 1:2=b"},
+      {"an ESC inside a sequence starts another", "\x1b[3\x1b[2Ca", {1, 4}, "1:3=a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Drawing drawing = Draw(c.Bytes);
+    EXPECT_EQ(drawing.Cursor, c.Cursor);
+    if (c.Bytes.find(full_row) == std::string::npos) {
+      EXPECT_EQ(drawing.Cells, c.Cells);
+    }
+  }
+}
+
+TEST(ScreenModel, ColoursOfEachCell) {
+  ScreenModel screen;
+  for (char c : std::string("a\x1b[1;31;44mb\x1b[0mc\x1b[5;32md")) Feed(screen, static_cast<std::uint8_t>(c), 0);
+  const Attributes plain{}, bold_red_on_blue{4, 1, true, false}, blinking_green{2, 0, false, true};
+  EXPECT_EQ(CellAt(screen, {0, 0})->Colours, plain);
+  EXPECT_EQ(CellAt(screen, {0, 1})->Colours, bold_red_on_blue);  // PC colours: ANSI red is PC 4, ANSI blue PC 1
+  EXPECT_EQ(CellAt(screen, {0, 2})->Colours, plain);
+  EXPECT_EQ(CellAt(screen, {0, 3})->Colours, blinking_green);
+}
+
+}  // namespace
+}  // namespace zantobel
