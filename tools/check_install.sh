@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Checks what a SysOp installs: cmake --install (plain and stripped) and the
-# Debian package each give a zantobel that passes its self-check and makes
-# the sample screen, and a manual page that renders without warnings.
+# Checks what a SysOp installs: the manual pages render without warnings;
+# cmake --install (plain and stripped) and the Debian package each give a
+# zantobel that passes its self-check and makes the sample screen, and a
+# zantobel-check that passes the sample template; lintian accepts the
+# package; and, run as root, the package installs with dpkg, works from
+# /usr/bin and removes cleanly.
 #   tools/check_install.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,44 +13,74 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== the manual pages"
-cmake --build "$build" --target manual > /dev/null
+cmake --build "$build" --target manual zantobel zantobel-check zantobel_make_sample > /dev/null
 for page in zantobel.1 zantobel-check.1; do
-  groff -ww -man -t -z "$build/man/$page"
-  if command -v mandoc > /dev/null; then mandoc -T lint -W warning "$build/man/$page"; fi
+  # Continuous, as man shows a page on a terminal, and in pages.
+  for pages in 1 0; do
+    groff -t -ww -man -Tutf8 -rcR=$pages "$build/man/$page" 2>&1 > /dev/null | (! grep .)
+  done
+  mandoc -T lint -W warning "$build/man/$page"
   MANWIDTH=80 man -l "$build/man/$page" 2>&1 > /dev/null | (! grep .)
 done
+echo "both render without a warning"
 
-# Runs an installed binary on a fresh sample BBS; the screen must be the build's own.
-check_binary() {
-  local binary=$1 name=$2
+# Runs the installed programs in bin on a fresh sample BBS; the screen must be the build's own.
+check_programs() {
+  local bin=$1 name=$2
   rm -rf "$work/bbs"
   "$build/tools/zantobel_make_sample" "$work/bbs"
   (cd "$work/bbs" && "$build/src/main/zantobel" 1 INFO.ANS EXPECTED.ANS > /dev/null)
   local console
-  console=$(cd "$work/bbs" && "$binary" 1 INFO.ANS INFO1.ANS | tr -d '\033')
+  console=$(cd "$work/bbs" && "$bin/zantobel" 1 INFO.ANS INFO1.ANS | tr -d '\033')
   case "$console" in
     *"SysOp configurable ANSI User Info display"*) ;;
     *) echo "$name: did not run: $console" >&2; exit 1 ;;
   esac
   cmp "$work/bbs/AFILES/INFO1.ANS" "$work/bbs/AFILES/EXPECTED.ANS"
-  (cd "$work/bbs" && "$(dirname "$binary")/zantobel-check" INFO.ANS)
-  echo "$name: runs and makes the sample screen; zantobel-check passes the sample template"
+  (cd "$work/bbs" && "$bin/zantobel-check" INFO.ANS)
+  echo "$name: zantobel makes the sample screen; zantobel-check passes the sample template"
+}
+
+installed_files() {
+  local root=$1
+  for file in bin/zantobel bin/zantobel-check share/man/man1/zantobel.1.gz share/man/man1/zantobel-check.1.gz \
+      share/doc/zantobel/copyright share/doc/zantobel/changelog.gz; do
+    test -f "$root/$file" || { echo "missing: $root/$file" >&2; exit 1; }
+  done
 }
 
 echo "== cmake --install"
 cmake --install "$build" --prefix "$work/plain" > /dev/null
 cmake --install "$build" --prefix "$work/stripped" --strip > /dev/null
 for prefix in plain stripped; do
-  test -f "$work/$prefix/share/man/man1/zantobel.1"
-  test -f "$work/$prefix/share/man/man1/zantobel-check.1"
-  check_binary "$work/$prefix/bin/zantobel" "installed ($prefix)"
+  installed_files "$work/$prefix"
+  check_programs "$work/$prefix/bin" "installed ($prefix)"
 done
 
 echo "== the Debian package"
 (cd "$build" && cpack -G DEB -B "$work/package" > /dev/null)
 deb=$(ls "$work"/package/zantobel_*.deb)
+dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
 dpkg-deb -x "$deb" "$work/unpacked"
-test -f "$work/unpacked/usr/share/man/man1/zantobel.1"
-test -f "$work/unpacked/usr/share/man/man1/zantobel-check.1"
-check_binary "$work/unpacked/usr/bin/zantobel" "$(basename "$deb")"
+installed_files "$work/unpacked/usr"
+check_programs "$work/unpacked/usr/bin" "$(basename "$deb")"
+
+echo "== lintian"
+# Errors and warnings fail; info tags are shown (the overrides file, if any, gives each one's reason).
+lintian --info --display-info --pedantic --fail-on error,warning "$deb"
+echo "lintian: no error or warning"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "== dpkg -i: skipped, it needs root"
+  exit 0
+fi
+echo "== dpkg -i, the installed programs, dpkg --purge"
+dpkg -i "$deb" > /dev/null
+check_programs /usr/bin "installed by dpkg"
+MANWIDTH=80 man zantobel-check > /dev/null
+dpkg --purge zantobel > /dev/null
+for file in /usr/bin/zantobel /usr/bin/zantobel-check /usr/share/man/man1/zantobel.1.gz /usr/share/doc/zantobel; do
+  if [ -e "$file" ]; then echo "left behind: $file" >&2; exit 1; fi
+done
+echo "the package installs, runs from /usr/bin and leaves nothing behind"

@@ -1,10 +1,14 @@
-// Writes a manual page from its template: "@VERSION@" and "@DATE@" become
-// the program's version and release date (as YYYY-MM-DD), and a line
-// "@CODES@" becomes the rows of the code table, from the code table itself.
+// Writes a file from its template (a manual page, the Debian changelog, the
+// copyright file), filling in what is written once elsewhere:
+//   @VERSION@        the program's version
+//   @DATE@           its release date as YYYY-MM-DD
+//   @RELEASE_TIME@   its release date as a Debian changelog writes it
+//   @CODES@          a line that becomes the rows of the manual page's code table
+//   @NAME@           any NAME=VALUE given on the command line
 //
-//   zantobel_manual TEMPLATE OUTPUT
+//   zantobel_fill TEMPLATE OUTPUT [NAME=VALUE ...]
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "bbs_fixture.h"
@@ -14,18 +18,33 @@
 namespace zantobel {
 namespace {
 
-// "DD-Mon-YYYY" as "YYYY-MM-DD".
-std::string IsoDate(const std::string& date) {
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  for (int month = 0; month < 12; ++month) {
-    if (date.substr(3, 3) == kMonths[month]) {
-      char iso[16];
-      std::snprintf(iso, sizeof iso, "%s-%02d-%s", date.substr(7).c_str(), month + 1, date.substr(0, 2).c_str());
-      return iso;
-    }
-  }
-  return date;
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// The banner's "DD-Mon-YYYY".
+std::chrono::year_month_day ReleaseDay() {
+  const std::string date = kReleaseDate;
+  unsigned month = 1;
+  while (month <= 12 && date.substr(3, 3) != kMonths[month - 1]) ++month;
+  return std::chrono::year{std::stoi(date.substr(7))} / std::chrono::month{month} /
+         std::chrono::day{static_cast<unsigned>(std::stoi(date.substr(0, 2)))};
+}
+
+std::string IsoDate(std::chrono::year_month_day day) {
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return iso;
+}
+
+// "Tue, 22 Dec 2026 12:00:00 +0000", as dpkg-parsechangelog reads it.
+std::string ChangelogTime(std::chrono::year_month_day day) {
+  const std::chrono::weekday weekday{std::chrono::sys_days{day}};
+  char text[48];
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d 12:00:00 +0000", kWeekdays[weekday.c_encoding()],
+                static_cast<unsigned>(day.day()), kMonths[static_cast<unsigned>(day.month()) - 1],
+                static_cast<int>(day.year()));
+  return text;
 }
 
 std::string Field(const FieldSource& field) {
@@ -86,19 +105,29 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 int main(int argc, char** argv) {
   using namespace zantobel;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zantobel_manual TEMPLATE OUTPUT\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: zantobel_fill TEMPLATE OUTPUT [NAME=VALUE ...]\n");
     return 2;
   }
   const Bytes bytes = ReadFileBytes(argv[1]);
   if (bytes.empty()) {
-    std::fprintf(stderr, "zantobel_manual: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "zantobel_fill: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::string page(bytes.begin(), bytes.end());
-  ReplaceAll(page, "@VERSION@", kVersion);
-  ReplaceAll(page, "@DATE@", IsoDate(kReleaseDate));
-  ReplaceAll(page, "@CODES@\n", CodeRows());
-  WriteFileBytes(argv[2], ToBytes(page));
+  std::string text(bytes.begin(), bytes.end());
+  ReplaceAll(text, "@VERSION@", kVersion);
+  ReplaceAll(text, "@DATE@", IsoDate(ReleaseDay()));
+  ReplaceAll(text, "@RELEASE_TIME@", ChangelogTime(ReleaseDay()));
+  ReplaceAll(text, "@CODES@\n", CodeRows());
+  for (int i = 3; i < argc; ++i) {
+    const std::string setting = argv[i];
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos) return 2;
+    std::string name = setting.substr(0, equals);
+    name.insert(name.begin(), '@');
+    name.push_back('@');
+    ReplaceAll(text, name, setting.substr(equals + 1));
+  }
+  WriteFileBytes(argv[2], ToBytes(text));
   return 0;
 }

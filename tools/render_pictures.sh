@@ -46,9 +46,10 @@ case "${1:-}" in
     ;;
   *)
     [ $# -eq 3 ] || { echo "usage: $0 BUILD_DIR TEMPLATE CALLER OUTPUT_DIR" >&2; exit 2; }
-    mkdir -p "$3"
+    output=${3%/}
+    mkdir -p "$output"
     cp "$1" "$work/bbs/YOURS.ANS"
-    render YOURS.ANS "$2" "$3/template.png" "$3/screen.png"
-    echo "wrote $3/template.png and $3/screen.png"
+    render YOURS.ANS "$2" "$output/template.png" "$output/screen.png"
+    echo "wrote $output/template.png and $output/screen.png"
     ;;
 esac

@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zantobel_show FILE\n");
     return 2;
   }
+  std::FILE* readable = std::fopen(argv[1], "rb");
+  if (readable == nullptr) {
+    std::fprintf(stderr, "zantobel_show: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::fclose(readable);
   const zantobel::Bytes screen = zantobel::ReadFileBytes(argv[1]);
   std::string out;
   for (std::uint8_t byte : screen) {

@@ -191,8 +191,9 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   if (replacing_file) {
     // Keep owner and group where we may (we may not, unless privileged), then
     // the permission bits; never set-user-ID, set-group-ID or sticky.
-    if (fchown(output.Fd, previous.st_uid, previous.st_gid) != 0) {
-      (void)fchown(output.Fd, static_cast<uid_t>(-1), previous.st_gid);
+    const bool owner_kept = fchown(output.Fd, previous.st_uid, previous.st_gid) == 0;
+    if (!owner_kept && fchown(output.Fd, static_cast<uid_t>(-1), previous.st_gid) != 0) {
+      // Neither could be kept: the screen is then ours, which the BBS can still show.
     }
     if (fchmod(output.Fd, previous.st_mode & 0777) != 0) {
       const int error = DosErrorNumber(errno);
