@@ -155,8 +155,8 @@ std::string CauseFor(const Walk& walk, std::uint8_t byte) {
 
 // A sequence of the template's own drawing has ended at offset.
 void NoteSequence(Walk& walk, const Drawn& drawn, std::uint64_t offset) {
-  const std::string sequence = ShowSequence(walk.Template.subspan(walk.SequenceStart, offset + 1 - walk.SequenceStart));
   if (walk.PendingShift == 0) return;
+  const std::string sequence = ShowSequence(walk.Template.subspan(walk.SequenceStart, offset + 1 - walk.SequenceStart));
   if (IsRelativeMove(drawn.Final) && !Between(walk.Screen, walk.Editor).None()) {
     walk.Cause +=
         " and " + sequence + " is not seen as a cursor move: its letter is past the five bytes the converter looks at";

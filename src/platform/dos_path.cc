@@ -129,15 +129,14 @@ std::optional<std::string> DriveRoot(char letter, std::string_view directory_par
     if (!IsDirectory(root)) return std::nullopt;
     return std::string(root);
   }
-  std::string candidate;  // the current directory, then "..", "../..", ...
+  std::string candidate = ".";  // the current directory, then "..", "../..", ...
   for (int level = 0; level < kMaxDriveRootLevels; ++level) {
     HostPath directory;
-    if (ResolveBelow(candidate.empty() ? "." : candidate, directory_part, directory) == 0 && directory.Exists &&
-        IsDirectory(directory.Path)) {
-      return candidate.empty() ? std::string(".") : candidate;
+    if (ResolveBelow(candidate, directory_part, directory) == 0 && directory.Exists && IsDirectory(directory.Path)) {
+      return candidate;
     }
-    if (SameEntry(candidate.empty() ? "." : candidate, "/")) break;
-    candidate = candidate.empty() ? ".." : candidate + "/..";
+    if (SameEntry(candidate, "/")) break;
+    candidate = candidate == "." ? ".." : candidate + "/..";
   }
   return std::nullopt;
 }
