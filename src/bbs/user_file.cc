@@ -6,17 +6,28 @@
 #include "platform/file_io.h"
 
 namespace zantobel {
+namespace {
 
-int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record) {
-  record.reset();
-  int fd;
+// Opens data_path + "user.lst" and counts its whole records.
+int OpenUserFile(std::string_view data_path, int& fd, std::uint64_t& record_count) {
   if (int error = OpenForReading(CutFileName(std::string(data_path) + "user.lst"), fd)) return error;
   std::uint64_t size = 0;
   if (int error = FileSize(fd, size)) {
     CloseFile(fd);
     return error;
   }
-  if (user_number < 0 || static_cast<std::uint64_t>(user_number) >= size / kUserRecordSize) return CloseFile(fd);
+  record_count = size / kUserRecordSize;
+  return 0;
+}
+
+}  // namespace
+
+int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record) {
+  record.reset();
+  int fd;
+  std::uint64_t record_count = 0;
+  if (int error = OpenUserFile(data_path, fd, record_count)) return error;
+  if (user_number < 0 || static_cast<std::uint64_t>(user_number) >= record_count) return CloseFile(fd);
 
   UserRecord loaded;
   const std::uint64_t offset = static_cast<std::uint64_t>(user_number) * kUserRecordSize;
@@ -26,6 +37,20 @@ int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::
   if (close_error != 0) return close_error;
   record = loaded;
   return 0;
+}
+
+int LoadEveryCallerRecord(std::string_view data_path, std::vector<UserRecord>& records) {
+  records.clear();
+  int fd;
+  std::uint64_t record_count = 0;
+  if (int error = OpenUserFile(data_path, fd, record_count)) return error;
+  int read_error = 0;
+  for (std::uint64_t n = 1; n < record_count && read_error == 0; ++n) {
+    UserRecord& record = records.emplace_back();
+    read_error = ReadExactlyAt(fd, record.Bytes.data(), record.Bytes.size(), n * kUserRecordSize);
+  }
+  const int close_error = CloseFile(fd);
+  return read_error != 0 ? read_error : close_error;
 }
 
 }  // namespace zantobel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "bbs/user_record.h"
 
@@ -17,5 +18,9 @@ namespace zantobel {
 // read or close. One size query and one read of one record: the cost does
 // not depend on how many users the file holds.
 int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record);
+
+// Every whole record from record 1 on (record 0 is never a caller), for the
+// template checker: one open and one pass. Returns 0 or the DOS error number.
+int LoadEveryCallerRecord(std::string_view data_path, std::vector<UserRecord>& records);
 
 }  // namespace zantobel

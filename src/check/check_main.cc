@@ -82,13 +82,12 @@ int LoadCaller(const std::string& user, std::string_view data_path, CheckedCalle
 
 // Every caller of the user file, then the two made-up ones.
 int LoadEveryCaller(std::string_view data_path, std::vector<CheckedCaller>& callers) {
-  for (int number = 1; number <= INT16_MAX; ++number) {
-    std::optional<UserRecord> record;
-    if (int error = LoadCallerRecord(static_cast<std::int16_t>(number), data_path, record)) {
-      return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
-    }
-    if (!record) break;
-    callers.push_back({CallerName(number, *record), RenderCodes(*record)});
+  std::vector<UserRecord> records;
+  if (int error = LoadEveryCallerRecord(data_path, records))
+    return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
+  // A Telegard user number is 16 bits: records past 32767 are no callers.
+  for (std::size_t i = 0; i < records.size() && i < INT16_MAX; ++i) {
+    callers.push_back({CallerName(static_cast<int>(i) + 1, records[i]), RenderCodes(records[i])});
   }
   callers.push_back({"the widest caller", WidestCodes()});
   callers.push_back({"the narrowest caller", NarrowestCodes()});
