@@ -1,6 +1,7 @@
 #include "console/screens.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -9,11 +10,38 @@
 namespace zantobel {
 namespace {
 
+// A text held in the table itself rather than pointed at. A table of
+// pointers would be relocated at load time, so it would lie in data that
+// the self-check cannot compare with the program's file; these tables are
+// read-only data that it covers, every length byte included.
+struct FixedText {
+  static constexpr std::size_t kCapacity = 80;
+  char Bytes[kCapacity] = {};
+  std::uint8_t Size = 0;
+  bool Cut = false;  // the text did not fit
+
+  constexpr FixedText(const char* text) : FixedText(std::string_view(text)) {}  // NOLINT: tables hold plain texts
+  constexpr explicit FixedText(std::string_view text) {
+    Cut = text.size() > kCapacity;
+    Size = static_cast<std::uint8_t>(Cut ? kCapacity : text.size());
+    for (std::size_t i = 0; i < Size; ++i) Bytes[i] = text[i];
+  }
+  constexpr std::string_view View() const { return {Bytes, Size}; }
+};
+
 struct Segment {
   int Colour;
-  std::string_view Text;
+  FixedText Text;
   int LineEnds;  // written after the text
 };
+
+template <typename Entry, std::size_t N>
+constexpr bool NoTextCut(const Entry (&entries)[N]) {
+  for (const Entry& entry : entries) {
+    if (entry.Text.Cut) return false;
+  }
+  return true;
+}
 
 constexpr int kYellow = 14;
 constexpr int kLightRed = 12;
@@ -66,7 +94,7 @@ constexpr Segment kUsage[] = {
 
 struct StopMessage {
   Stop Which;
-  std::string_view Message;
+  FixedText Text;
   bool AfterUsage;  // the usage screen comes first
 };
 
@@ -80,12 +108,13 @@ constexpr StopMessage kStopMessages[] = {
     {Stop::kInvalidUserNumber, "Invalid user number", true},
     {Stop::kProgramCorrupted, "The ZANTOBEL program file has been corrupted. Please install it again.", false},
 };
+static_assert(NoTextCut(kUsage) && NoTextCut(kStopMessages));
 
 template <std::size_t N>
 void ShowSegments(Console& console, const Segment (&segments)[N]) {
   for (const Segment& segment : segments) {
     SetTextColour(console, segment.Colour);
-    WriteText(console, segment.Text);
+    WriteText(console, segment.Text.View());
     for (int i = 0; i < segment.LineEnds; ++i) WriteLineEnd(console);
   }
 }
@@ -106,7 +135,7 @@ void ShowStop(Console& console, Stop stop) {
     if (entry.Which != stop) continue;
     if (entry.AfterUsage) ShowUsage(console);
     SetTextColour(console, kBlinkingLightRed);
-    WriteText(console, entry.Message);
+    WriteText(console, entry.Text.View());
     WriteLineEnd(console);
     RestoreNormalColour(console);
   }
