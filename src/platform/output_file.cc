@@ -20,6 +20,8 @@ namespace zantobel {
 namespace {
 
 constexpr int kNameAttempts = 64;
+// Runs of one screen that may overlap before one takes a random name.
+constexpr int kScreenTempSlots = 4;
 constexpr char kTempPrefix[] = ".zantobel-";
 constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kTempRandomDigits = 16;
@@ -30,18 +32,18 @@ std::string TempPath(const std::string& directory, std::uint64_t value) {
   return path + kTempSuffix;
 }
 
-// The screen's own temporary name: a hash (FNV-1a) of its file name, so
-// that the runs of one screen meet at one name.
-std::string ScreenTempPath(const OutputFile& output) {
+// One of the screen's own temporary names: a hash (FNV-1a) of its file
+// name and the slot, so that the runs of one screen use a few known names.
+std::string ScreenTempPath(const OutputFile& output, int slot) {
   std::uint64_t hash = 0xCBF29CE484222325ULL;
   for (char c : std::string_view(output.FinalPath).substr(output.Directory.size())) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
   }
-  return TempPath(output.Directory, hash);
+  return TempPath(output.Directory, (hash ^ static_cast<unsigned>(slot)) * 0x100000001B3ULL);
 }
 
-// An unpredictable name, for when the screen's own name is taken by a file
-// that is no run's of ours.
+// An unpredictable name, for when every one of the screen's own names is
+// held by a live run or taken by a file that is no dead run's.
 std::string RandomTempPath(const std::string& directory) {
   std::uint8_t random[kTempRandomDigits / 2];
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -78,62 +80,44 @@ Lock LockFile(int fd, bool wait) {
   return errno == EWOULDBLOCK ? Lock::kHeld : Lock::kUnavailable;
 }
 
-enum class Holder {
-  kNone,     // nothing is there (any more): the name may be taken
-  kLive,     // a live run holds it
-  kForeign,  // a file that is no dead run's, or one that cannot be told apart from a live run's
-};
-
-// What stands at path, one of the screen's temporary names. A dead run's
-// file there is removed: a regular file of the run's own user, with one
+// Whether what stood at path, one of the screen's temporary names, was
+// removed as a dead run's: a regular file of the run's own user, with one
 // link, that is neither the template nor the screen and whose lock can be
 // taken (every run holds it until its file is renamed over the screen).
-// With wait, a live run is waited for until it is done with the name.
-Holder ClearDeadRun(const OutputFile& output, const std::string& path, bool wait) {
+// True too when nothing stands there. A file that may be a live run's (on a
+// file system without locks, any) stays.
+bool ClearDeadRun(const OutputFile& output, const std::string& path) {
   const int fd =
       RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return errno == ENOENT ? Holder::kNone : Holder::kForeign;
+  if (fd < 0) return errno == ENOENT;
   struct stat info;
-  Holder holder = Holder::kForeign;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == geteuid() &&
-      !IsTemplateOrScreen(output, info)) {
-    switch (LockFile(fd, wait)) {
-      case Lock::kTaken:
-        // Taken after a wait, the file may be the screen by now; else it is a dead run's.
-        if (!NamesOpenFile(path, fd) || unlink(path.c_str()) == 0) holder = Holder::kNone;
-        break;
-      case Lock::kHeld:
-        holder = Holder::kLive;
-        break;
-      case Lock::kUnavailable:
-        break;
-    }
-  }
+  const bool cleared = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                       info.st_uid == geteuid() && !IsTemplateOrScreen(output, info) &&
+                       LockFile(fd, false) == Lock::kTaken && NamesOpenFile(path, fd) && unlink(path.c_str()) == 0;
   close(fd);
-  return holder;
+  return cleared;
 }
 
-// The temporary name to try next: the screen's own, until a file that is
-// no run's of ours keeps it or it has been tried often enough, then random ones.
-std::string NextTempPath(const OutputFile& output, int attempt, bool& own_name) {
-  if (attempt >= kNameAttempts) own_name = false;
-  return own_name ? ScreenTempPath(output) : RandomTempPath(output.Directory);
+// The temporary name to try: the screen's own, slot by slot, then random ones.
+std::string TempPathOfSlot(const OutputFile& output, int slot) {
+  return slot < kScreenTempSlots ? ScreenTempPath(output, slot) : RandomTempPath(output.Directory);
 }
 
-// After EEXIST at path: clears the way for the next attempt.
-void MakeWay(const OutputFile& output, const std::string& path, bool& own_name) {
-  if (own_name && ClearDeadRun(output, path, true) == Holder::kForeign) own_name = false;
+// After EEXIST at the slot's name: the same slot again when a dead run's
+// file was removed from it, else the next one.
+void NextSlot(const OutputFile& output, const std::string& path, int& slot) {
+  if (slot >= kScreenTempSlots || !ClearDeadRun(output, path)) ++slot;
 }
 
 int CreateNamedTemp(OutputFile& output) {
-  bool own_name = true;
-  for (int attempt = 0; attempt < 2 * kNameAttempts; ++attempt) {
-    std::string path = NextTempPath(output, attempt, own_name);
+  int slot = 0;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string path = TempPathOfSlot(output, slot);
     const int fd =
         RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0) {
       if (errno != EEXIST) return DosErrorNumber(errno);
-      MakeWay(output, path, own_name);
+      NextSlot(output, path, slot);
       continue;
     }
     // Another run's clean-up may take the new file before it is locked and
@@ -184,9 +168,9 @@ int CreateTemp(OutputFile& output) {
 int LinkTemp(OutputFile& output) {
   char proc_path[48];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd);
-  bool own_name = true;
-  for (int attempt = 0; attempt < 2 * kNameAttempts; ++attempt) {
-    std::string path = NextTempPath(output, attempt, own_name);
+  int slot = 0;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string path = TempPathOfSlot(output, slot);
     int linked = linkat(AT_FDCWD, proc_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
     if (linked != 0 && errno == ENOENT) linked = linkat(output.Fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
     if (linked == 0) {
@@ -194,7 +178,7 @@ int LinkTemp(OutputFile& output) {
       return 0;
     }
     if (errno != EEXIST) return DosErrorNumber(errno);
-    MakeWay(output, path, own_name);
+    NextSlot(output, path, slot);
   }
   return kDosAccessDenied;
 }
@@ -249,7 +233,7 @@ int CreateOutputFile(std::string_view dos_path, int source_fd, OutputFile& outpu
   if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
   const bool replacing_file = exists && S_ISREG(previous.st_mode);
 
-  ClearDeadRun(output, ScreenTempPath(output), false);
+  for (int slot = 0; slot < kScreenTempSlots; ++slot) ClearDeadRun(output, ScreenTempPath(output, slot));
   if (int error = CreateTemp(output)) {
     // A directory that takes no new files may still hold a screen we may write.
     if (error == kDosAccessDenied && replacing_file) return RewriteInPlace(output);

@@ -11,10 +11,11 @@
 // each other leave one caller's whole screen. Only that way can a killed
 // or failed run leave a torn screen.
 //
-// Every screen has one temporary name of its own, ".zantobel-<16 hex
-// digits>.tmp" from a hash of the screen's name, held under an exclusive
-// lock by the run that writes it. A run finds what a dead run of the same
-// screen left by that name alone, whatever else the directory holds.
+// Every screen has four temporary names of its own, ".zantobel-<16 hex
+// digits>.tmp" from a hash of the screen's name, each held under an
+// exclusive lock by the run that writes it; only a fifth run beside them
+// takes a random one. A run finds what a dead run of the same screen left
+// by those names alone, whatever else the directory holds.
 #pragma once
 
 #include <string>

@@ -32,26 +32,26 @@ int Refused() {
 
 extern "C" {
 
-#define ZANTOBEL_OPEN(name)                                                     \
-  int name(const char* path, int flags, ...) {                                  \
-    va_list arguments;                                                          \
-    va_start(arguments, flags);                                                 \
-    const mode_t mode = ModeArgument(flags, arguments);                         \
-    va_end(arguments);                                                          \
-    if (AsksForUnnamedFile(flags)) return Refused();                            \
-    static const OpenFunction next = Next<OpenFunction>(#name);                 \
-    return next(path, flags, mode);                                             \
+#define ZANTOBEL_OPEN(name)                                     \
+  int name(const char* path, int flags, ...) {                  \
+    va_list arguments;                                          \
+    va_start(arguments, flags);                                 \
+    const mode_t mode = ModeArgument(flags, arguments);         \
+    va_end(arguments);                                          \
+    if (AsksForUnnamedFile(flags)) return Refused();            \
+    static const OpenFunction next = Next<OpenFunction>(#name); \
+    return next(path, flags, mode);                             \
   }
 
-#define ZANTOBEL_OPENAT(name)                                                   \
-  int name(int directory, const char* path, int flags, ...) {                   \
-    va_list arguments;                                                          \
-    va_start(arguments, flags);                                                 \
-    const mode_t mode = ModeArgument(flags, arguments);                         \
-    va_end(arguments);                                                          \
-    if (AsksForUnnamedFile(flags)) return Refused();                            \
-    static const OpenAtFunction next = Next<OpenAtFunction>(#name);             \
-    return next(directory, path, flags, mode);                                  \
+#define ZANTOBEL_OPENAT(name)                                       \
+  int name(int directory, const char* path, int flags, ...) {       \
+    va_list arguments;                                              \
+    va_start(arguments, flags);                                     \
+    const mode_t mode = ModeArgument(flags, arguments);             \
+    va_end(arguments);                                              \
+    if (AsksForUnnamedFile(flags)) return Refused();                \
+    static const OpenAtFunction next = Next<OpenAtFunction>(#name); \
+    return next(directory, path, flags, mode);                      \
   }
 
 ZANTOBEL_OPEN(open)
