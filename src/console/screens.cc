@@ -35,6 +35,17 @@ struct Segment {
   int LineEnds;  // written after the text
 };
 
+// The banner's parts: its table is filled in at start-up by code (the
+// version and date come from version.cc), so it may point at its texts.
+struct BannerSegment {
+  int Colour;
+  std::string_view Text;
+  int LineEnds;
+};
+
+constexpr std::string_view TextOf(const Segment& segment) { return segment.Text.View(); }
+constexpr std::string_view TextOf(const BannerSegment& segment) { return segment.Text; }
+
 template <typename Entry, std::size_t N>
 constexpr bool NoTextCut(const Entry (&entries)[N]) {
   for (const Entry& entry : entries) {
@@ -52,7 +63,7 @@ constexpr int kCyan = 3;
 
 // Texts are CP437: 0xF9 is the small bullet, 0xFA the middle dot.
 // The version and date come from version.cc, so the banner is built at start-up.
-const Segment kBanner[] = {
+const BannerSegment kBanner[] = {
     {kYellow, "ZANTOBEL v", 0},
     {kYellow, kVersion, 0},
     {kLightRed, " \xF9 ", 0},
@@ -110,11 +121,11 @@ constexpr StopMessage kStopMessages[] = {
 };
 static_assert(NoTextCut(kUsage) && NoTextCut(kStopMessages));
 
-template <std::size_t N>
-void ShowSegments(Console& console, const Segment (&segments)[N]) {
-  for (const Segment& segment : segments) {
+template <typename Entry, std::size_t N>
+void ShowSegments(Console& console, const Entry (&segments)[N]) {
+  for (const Entry& segment : segments) {
     SetTextColour(console, segment.Colour);
-    WriteText(console, segment.Text.View());
+    WriteText(console, TextOf(segment));
     for (int i = 0; i < segment.LineEnds; ++i) WriteLineEnd(console);
   }
 }

@@ -27,9 +27,14 @@ constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kTempRandomDigits = 16;
 
 std::string TempPath(const std::string& directory, std::uint64_t value) {
-  std::string path = directory + kTempPrefix;
-  for (int shift = 60; shift >= 0; shift -= 4) path += "0123456789abcdef"[(value >> shift) & 15];
-  return path + kTempSuffix;
+  char digits[kTempRandomDigits];
+  for (char& digit : digits) {
+    digit = "0123456789abcdef"[value >> 60];
+    value <<= 4;
+  }
+  std::string path = directory;
+  path.append(kTempPrefix).append(digits, sizeof digits).append(kTempSuffix);
+  return path;
 }
 
 // One of the screen's own temporary names: a hash (FNV-1a) of its file
