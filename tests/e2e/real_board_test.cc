@@ -416,9 +416,9 @@ TEST(RealBoard, InPlaceRewriteFollowsNoLinkPutInPlaceOfTheScreen) {
                         "-e",
                         "trace=openat,open",
                         "-e",
-                        "inject=openat,open:delay_enter=1000000"};
+                        "inject=openat,open:delay_enter=2000000"};
   const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, slowed);
-  usleep(500000);
+  usleep(1000000);
   ASSERT_EQ(std::remove(screen_path.c_str()), 0);
   ASSERT_EQ(symlink(board.bbs.Dir.Path("DATA/victim.txt").c_str(), screen_path.c_str()), 0);
   const ProgramRun run = FinishProgram(started);
