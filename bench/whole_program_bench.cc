@@ -178,7 +178,10 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string atomic_copy = argv[2];
   const std::string dir = argv[3];
-  for (const char* sub : {"", "/DATA", "/BIGDATA", "/AFILES", "/MANY"}) mkdir((dir + sub).c_str(), 0755);
+  for (const char* sub :
+       {"", "/DATA", "/BIGDATA", "/AFILES", "/MANY", "/CROWD", "/CROWD/AFILES", "/QUIET", "/QUIET/AFILES"}) {
+    mkdir((dir + sub).c_str(), 0755);
+  }
   WriteFileBytes(dir + "/status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
   WriteUsers(dir + "/DATA/USER.LST", 2);
   const std::string small = PlainArt(4096);
@@ -236,6 +239,21 @@ int main(int argc, char** argv) {
   const Measure &many_users = users[0], &one_user = users[1];
   Row("user.lst of 100,000 records / of 1", many_users.Seconds / one_user.Seconds, "x", "<= 1.1",
       many_users.Seconds <= 1.1 * one_user.Seconds);
+
+  // The same board with an afiles directory of 10,000 other screens, and with an empty one.
+  for (const char* board : {"/CROWD", "/QUIET"}) {
+    WriteFileBytes(dir + board + "/status.dat", StatusFileBytes("..\\DATA\\", "AFILES\\"));
+  }
+  const Bytes other_screen = ToBytes(PlainArt(1024));
+  for (int n = 0; n < 10000; ++n)
+    WriteFileBytes(dir + "/CROWD/AFILES/SCREEN" + std::to_string(n) + ".ANS", other_screen);
+  const std::vector<Measure> afiles = Medians(dir,
+                                              {{{program, "1", "..\\small.ans", "out.ans"}, null, dir + "/CROWD"},
+                                               {{program, "1", "..\\small.ans", "out.ans"}, null, dir + "/QUIET"}},
+                                              301);
+  const Measure &crowded = afiles[0], &quiet = afiles[1];
+  Row("afiles of 10,000 screens / of none", crowded.Seconds / quiet.Seconds, "x", "<= 1.05",
+      crowded.Seconds <= 1.05 * quiet.Seconds);
 
   const Measure huge = Median(dir, {{program, "1", "huge.ans", "out.ans"}, null}, 3);
   Row("peak memory, 4 KB template", static_cast<double>(small_run.MaxResidentKib) / 1024, "MiB", "< 2",

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bbs/record_fields.h"
+#include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/file_io.h"
 
@@ -11,12 +12,21 @@ namespace zantobel {
 
 int ReadStatusFile(std::optional<StatusPaths>& paths) {
   paths.reset();
-  // Spelled as the BBS spells it; in a directory that cannot be listed the
-  // lookup also tries STATUS.DAT and status.dat.
+  // The BBS tests one spelling and opens the other. Where both stand (one
+  // only differing in case), each is found as DOS finds it: the name as
+  // written first, else the first match in byte order.
+  int resource_error = 0;
+  if (!CanOpenForReading("Status.Dat", resource_error)) return resource_error;
   int fd;
-  if (OpenForReading("Status.Dat", fd) != 0) return 0;
+  if (int error = OpenForReading("status.dat", fd)) return error;
+  // Read no further than the file reached when it was opened: a file of
+  // /proc says 0 and has more.
+  std::uint64_t size = 0;
+  int read_error = FileSize(fd, size);
   std::array<std::uint8_t, kStatusRecordSize> record;
-  const int read_error = ReadExactlyAt(fd, record.data(), record.size(), 0);
+  if (read_error == 0) {
+    read_error = size < record.size() ? kDosDiskReadError : ReadExactlyAt(fd, record.data(), record.size(), 0);
+  }
   const int close_error = CloseFile(fd);
   if (read_error != 0) return read_error;
   if (close_error != 0) return close_error;

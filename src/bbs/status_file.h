@@ -18,10 +18,12 @@ struct StatusPaths {
 };
 
 // Reads the two paths (at most 79 characters each) from the first record
-// of status.dat in the current directory, opened read-only. Returns 0 with
-// paths set, or with paths empty when the file does not open for reading
-// (missing, unreadable, not a regular file); or the DOS error number of a
-// failed read (a file shorter than one record included) or close.
+// of status.dat in the current directory: "Status.Dat" must open for
+// reading, then "status.dat" is opened (read-only) and read. Returns 0
+// with paths set, or with paths empty when the first does not open for
+// reading (missing, unreadable, not a regular file); or the DOS error
+// number of a failed open, read (a file shorter than one record included)
+// or close, or of file handles or memory that ran out.
 int ReadStatusFile(std::optional<StatusPaths>& paths);
 
 }  // namespace zantobel

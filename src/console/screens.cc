@@ -1,6 +1,7 @@
 #include "console/screens.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -9,11 +10,49 @@
 namespace zantobel {
 namespace {
 
+// A text held in the table itself rather than pointed at. A table of
+// pointers would be relocated at load time, so it would lie in data that
+// the self-check cannot compare with the program's file; these tables are
+// read-only data that it covers, every length byte included.
+struct FixedText {
+  static constexpr std::size_t kCapacity = 80;
+  char Bytes[kCapacity] = {};
+  std::uint8_t Size = 0;
+  bool Cut = false;  // the text did not fit
+
+  constexpr FixedText(const char* text) : FixedText(std::string_view(text)) {}  // NOLINT: tables hold plain texts
+  constexpr explicit FixedText(std::string_view text) {
+    Cut = text.size() > kCapacity;
+    Size = static_cast<std::uint8_t>(Cut ? kCapacity : text.size());
+    for (std::size_t i = 0; i < Size; ++i) Bytes[i] = text[i];
+  }
+  constexpr std::string_view View() const { return {Bytes, Size}; }
+};
+
 struct Segment {
   int Colour;
-  std::string_view Text;
+  FixedText Text;
   int LineEnds;  // written after the text
 };
+
+// The banner's parts: its table is filled in at start-up by code (the
+// version and date come from version.cc), so it may point at its texts.
+struct BannerSegment {
+  int Colour;
+  std::string_view Text;
+  int LineEnds;
+};
+
+constexpr std::string_view TextOf(const Segment& segment) { return segment.Text.View(); }
+constexpr std::string_view TextOf(const BannerSegment& segment) { return segment.Text; }
+
+template <typename Entry, std::size_t N>
+constexpr bool NoTextCut(const Entry (&entries)[N]) {
+  for (const Entry& entry : entries) {
+    if (entry.Text.Cut) return false;
+  }
+  return true;
+}
 
 constexpr int kYellow = 14;
 constexpr int kLightRed = 12;
@@ -24,7 +63,7 @@ constexpr int kCyan = 3;
 
 // Texts are CP437: 0xF9 is the small bullet, 0xFA the middle dot.
 // The version and date come from version.cc, so the banner is built at start-up.
-const Segment kBanner[] = {
+const BannerSegment kBanner[] = {
     {kYellow, "ZANTOBEL v", 0},
     {kYellow, kVersion, 0},
     {kLightRed, " \xF9 ", 0},
@@ -66,7 +105,7 @@ constexpr Segment kUsage[] = {
 
 struct StopMessage {
   Stop Which;
-  std::string_view Message;
+  FixedText Text;
   bool AfterUsage;  // the usage screen comes first
 };
 
@@ -80,12 +119,13 @@ constexpr StopMessage kStopMessages[] = {
     {Stop::kInvalidUserNumber, "Invalid user number", true},
     {Stop::kProgramCorrupted, "The ZANTOBEL program file has been corrupted. Please install it again.", false},
 };
+static_assert(NoTextCut(kUsage) && NoTextCut(kStopMessages));
 
-template <std::size_t N>
-void ShowSegments(Console& console, const Segment (&segments)[N]) {
-  for (const Segment& segment : segments) {
+template <typename Entry, std::size_t N>
+void ShowSegments(Console& console, const Entry (&segments)[N]) {
+  for (const Entry& segment : segments) {
     SetTextColour(console, segment.Colour);
-    WriteText(console, segment.Text);
+    WriteText(console, TextOf(segment));
     for (int i = 0; i < segment.LineEnds; ++i) WriteLineEnd(console);
   }
 }
@@ -106,7 +146,7 @@ void ShowStop(Console& console, Stop stop) {
     if (entry.Which != stop) continue;
     if (entry.AfterUsage) ShowUsage(console);
     SetTextColour(console, kBlinkingLightRed);
-    WriteText(console, entry.Message);
+    WriteText(console, entry.Text.View());
     WriteLineEnd(console);
     RestoreNormalColour(console);
   }

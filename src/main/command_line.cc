@@ -68,7 +68,8 @@ std::optional<std::int32_t> ToNumber(std::string_view text) {
   return static_cast<std::int32_t>(bits);
 }
 
-std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line) {
+std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line, int& error) {
+  error = 0;
   const auto word = [&](std::size_t n) { return n <= words.size() ? std::string_view(words[n - 1]) : ""; };
 
   // Only the low 16 bits count: 65548 is user 12.
@@ -78,7 +79,9 @@ std::optional<Stop> ParseCommandLine(std::span<const std::string> words, Command
 
   if (word(2).empty()) return Stop::kNoInputFilename;
   command_line.InputAnsiFilename = CutFileName(word(2));
-  if (!CanOpenForReading(command_line.InputAnsiFilename)) return Stop::kInvalidInputFile;
+  if (!CanOpenForReading(command_line.InputAnsiFilename, error)) {
+    return error != 0 ? std::nullopt : std::optional<Stop>(Stop::kInvalidInputFile);
+  }
 
   if (word(3).empty()) return Stop::kNoOutputFilename;
   command_line.OutputAnsiFilename = CutFileName(word(3));

@@ -34,7 +34,9 @@ std::optional<std::int32_t> ToNumber(std::string_view text);
 // Fills command_line from the words (the program name not included): the
 // user number's low 16 bits, the template (which must open for reading),
 // the output name and the switches. Returns the stop the words call for, or
-// nothing when they make a run.
-std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line);
+// nothing when they make a run; error is the DOS error number when the test
+// of the template ran out of file handles or memory (which ends the run as
+// a fatal error), else 0.
+std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line, int& error);
 
 }  // namespace zantobel

@@ -59,7 +59,9 @@ TEST(ParseCommandLine, UserNumberIsTheLow16Bits) {
     // No template: the stop after the number test shows the number passed.
     const std::string words[] = {c.Text};
     CommandLine command_line;
-    EXPECT_EQ(ParseCommandLine(words, command_line), Stop::kNoInputFilename) << c.Text;
+    int error = -1;
+    EXPECT_EQ(ParseCommandLine(words, command_line, error), Stop::kNoInputFilename) << c.Text;
+    EXPECT_EQ(error, 0);
     EXPECT_EQ(command_line.UserNumber, c.UserNumber) << c.Text;
   }
 }
@@ -69,7 +71,8 @@ TEST(ParseCommandLine, UserNumberZeroStopsTheRun) {
   for (const char* text : {"0", "65536", "-65536", "$10000", "abc", ""}) {
     const std::string words[] = {text, "info.ans", "out.ans"};
     CommandLine command_line;
-    EXPECT_EQ(ParseCommandLine(words, command_line), Stop::kInvalidUserNumberZero) << text;
+    int error = -1;
+    EXPECT_EQ(ParseCommandLine(words, command_line, error), Stop::kInvalidUserNumberZero) << text;
   }
 }
 

@@ -29,6 +29,19 @@ TEST(ProgramChecksum, SeesEverySingleByteChange) {
   EXPECT_NE(ProgramChecksum(OneSegment(data, 0x2000)), reference);
 }
 
+TEST(ProgramChecksum, SeesTheLastByteOfASegmentOfAnyLength) {
+  // The bytes after the last whole 8-byte word count as much as the rest.
+  for (std::size_t size = 1; size <= 72; ++size) {
+    std::vector<std::uint8_t> data(size, 0xA5);
+    const std::uint64_t reference = ProgramChecksum(OneSegment(data, 0x2000));
+    for (unsigned flip : {0x01u, 0x80u}) {
+      data.back() ^= static_cast<std::uint8_t>(flip);
+      EXPECT_NE(ProgramChecksum(OneSegment(data, 0x2000)), reference) << size;
+      data.back() ^= static_cast<std::uint8_t>(flip);
+    }
+  }
+}
+
 TEST(ProgramChecksum, LeavesOutOnlyTheElfHeadersSectionFields) {
   // The segment that starts the file holds the ELF header: e_shoff (40-47),
   // e_shentsize, e_shnum and e_shstrndx (58-63) change when a file is stripped.

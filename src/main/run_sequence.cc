@@ -66,12 +66,14 @@ int ConvertTemplate(const RunState& state) {
 
   if (int error = OpenForReading(state.Arguments.InputAnsiFilename, reader.Fd)) return error;
   OutputFile output;
-  if (int error = CreateOutputFile(screen, output)) {
+  int error = FileSize(reader.Fd, reader.Unread);
+  if (error == 0) error = CreateOutputFile(screen, reader.Fd, output);
+  if (error != 0) {
     CloseFile(reader.Fd);
     return error;
   }
   writer.Fd = output.Fd;
-  int error = ConvertStream(reader, writer, codes, state.Arguments.Switches);
+  error = ConvertStream(reader, writer, codes, state.Arguments.Switches);
   const int close_error = CloseFile(reader.Fd);
   if (error == 0) error = close_error;
   if (error != 0) {
@@ -90,7 +92,10 @@ int RunAfterSelfCheck(std::span<const std::string> words, Console& console) {
 
   RunState state;
   step_under_way = "ParseCommandLine";
-  if (std::optional<Stop> stop = ParseCommandLine(words, state.Arguments)) return StopRun(console, *stop);
+  int resource_error = 0;
+  const std::optional<Stop> stop = ParseCommandLine(words, state.Arguments, resource_error);
+  if (resource_error != 0) return FailRun(console, resource_error);
+  if (stop) return StopRun(console, *stop);
 
   step_under_way = "ReadStatusFile";
   std::optional<StatusPaths> paths;

@@ -18,8 +18,8 @@ constexpr ErrorMapping kErrorTable[] = {
     {ENAMETOOLONG, kDosPathNotFound},
     {ELOOP, kDosPathNotFound},
     {ESTALE, kDosPathNotFound},
-    {EMFILE, 4},  // too many open files
-    {ENFILE, 4},
+    {EMFILE, kDosTooManyOpenFiles},
+    {ENFILE, kDosTooManyOpenFiles},
     {EACCES, kDosAccessDenied},
     {EPERM, kDosAccessDenied},
     {EISDIR, kDosAccessDenied},
@@ -28,8 +28,8 @@ constexpr ErrorMapping kErrorTable[] = {
     {EBUSY, kDosAccessDenied},
     {EEXIST, kDosAccessDenied},
     {ENOTEMPTY, kDosAccessDenied},
-    {EBADF, 6},    // invalid file handle
-    {ENOMEM, 8},   // not enough memory
+    {EBADF, 6},  // invalid file handle
+    {ENOMEM, kDosHeapOverflow},
     {EINVAL, 12},  // invalid file access code
     {EXDEV, 17},   // not the same device
     {ENOSPC, kDosDiskWriteError},

@@ -12,10 +12,17 @@ namespace zantobel {
 
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosDiskReadError = 100;   // a read returned fewer bytes than asked
 inline constexpr int kDosDiskWriteError = 101;  // a write stored fewer bytes than asked
 inline constexpr int kDosHeapOverflow = 203;    // the run-time error for memory that ran out
+
+// True for the numbers that say the run itself ran out of file handles or
+// memory, which says nothing about the file it was after.
+constexpr bool RanOutOfResources(int dos_error) {
+  return dos_error == kDosTooManyOpenFiles || dos_error == kDosHeapOverflow;
+}
 
 // The DOS error number for a host errno value set by an open, size query,
 // seek, rename or close. Reads and writes report kDosDiskReadError and

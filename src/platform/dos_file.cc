@@ -33,10 +33,12 @@ int OpenForReading(std::string_view dos_name, int& fd) {
   return 0;
 }
 
-bool CanOpenForReading(std::string_view dos_name) {
+bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
   int fd;
-  if (OpenForReading(dos_name, fd) != 0) return false;
-  return CloseFile(fd) == 0;
+  int error = OpenForReading(dos_name, fd);
+  if (error == 0) error = CloseFile(fd);
+  resource_error = RanOutOfResources(error) ? error : 0;
+  return error == 0;
 }
 
 }  // namespace zantobel

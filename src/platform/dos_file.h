@@ -21,7 +21,9 @@ std::string CutFileName(std::string_view name);
 // kDosAccessDenied, and the open never blocks.
 int OpenForReading(std::string_view dos_name, int& fd);
 
-// True when the file named by dos_name opens for reading (and so closes again).
-bool CanOpenForReading(std::string_view dos_name);
+// True when the file named by dos_name opens for reading (and so closes
+// again). When it does not because the run ran out of file handles or
+// memory, resource_error is that DOS error number, else 0.
+bool CanOpenForReading(std::string_view dos_name, int& resource_error);
 
 }  // namespace zantobel

@@ -20,9 +20,12 @@ constexpr int kMaxDriveRootLevels = 64;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool EntryExists(const std::string& path) {
+// Whether path names an entry: 1 when it does, 0 when it does not, or the
+// DOS error number when the lookup itself ran out of memory.
+int EntryExists(const std::string& path) {
   struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  if (lstat(path.c_str(), &info) == 0) return 1;
+  return errno == ENOMEM ? kDosHeapOverflow : 0;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -52,24 +55,35 @@ std::string WithCase(std::string_view name, bool upper) {
 // The entry of directory that name stands for: the name as written if it
 // exists, else the first in byte order that matches it case-insensitively.
 // A directory that may be searched but not listed still shows the name in
-// all upper case and in all lower case. Nothing when none exists.
-std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
-  if (EntryExists(Join(directory, name))) return std::string(name);
+// all upper case and in all lower case. Returns 0 with found set (empty
+// when none exists), or the DOS error number when file handles or memory
+// ran out on the way: that is no answer about the name.
+int FindEntry(const std::string& directory, std::string_view name, std::optional<std::string>& found) {
+  found.reset();
+  int exists = EntryExists(Join(directory, name));
+  if (exists != 1) {
+    if (exists != 0) return exists;
+  } else {
+    found = std::string(name);
+    return 0;
+  }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return DosErrorNumber(errno);
     for (bool upper : {true, false}) {
       std::string spelled = WithCase(name, upper);
-      if (EntryExists(Join(directory, spelled))) return spelled;
+      exists = EntryExists(Join(directory, spelled));
+      if (exists == 1) found = std::move(spelled);
+      if (exists != 0) return exists == 1 ? 0 : exists;
     }
-    return std::nullopt;
+    return 0;
   }
-  std::optional<std::string> best;
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate(entry->d_name);
-    if (SameDosName(candidate, name) && (!best || candidate < *best)) best = std::string(candidate);
+    if (SameDosName(candidate, name) && (!found || candidate < *found)) found = std::string(candidate);
   }
   closedir(dir);
-  return best;
+  return 0;
 }
 
 // A link on the way that points nowhere is a missing directory, not a missing file.
@@ -90,15 +104,27 @@ std::vector<std::string_view> SplitParts(std::string_view dos_path) {
   return parts;
 }
 
-// Resolves dos_path below base ("" is the current directory).
-int ResolveBelow(std::string path, std::string_view dos_path, HostPath& resolved) {
+// Resolves dos_path below path ("" is the current directory). On a drive,
+// path is its root and ".." cannot climb above it: DOS finds no path there.
+int ResolveBelow(std::string path, std::string_view dos_path, bool at_drive_root, HostPath& resolved) {
   const std::vector<std::string_view> parts = SplitParts(dos_path);
   const bool names_directory = !dos_path.empty() && IsSeparator(dos_path.back());
   resolved.Exists = !path.empty();  // a base exists; an empty path names nothing
+  int depth = 0;                    // directories below the drive's root
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
+    if (at_drive_root && parts[i] != ".") {
+      depth += parts[i] == ".." ? -1 : 1;
+      if (depth < 0) {
+        resolved.Path = Join(path, parts[i]);
+        resolved.Exists = false;
+        return kDosPathNotFound;
+      }
+    }
     std::string candidate = Join(path, parts[i]);
-    if (std::optional<std::string> match = FindEntry(path, parts[i])) {
+    std::optional<std::string> match;
+    if (int error = FindEntry(path, parts[i], match)) return error;
+    if (match) {
       candidate = Join(path, *match);
       resolved.Exists = true;
       if (!last && IsDanglingLink(candidate)) {
@@ -122,23 +148,28 @@ int ResolveBelow(std::string path, std::string_view dos_path, HostPath& resolved
 
 // The host directory that stands for drive letter. ZANTOBEL_DRIVE_<LETTER>
 // names it; without that, it is the nearest of the current directory and
-// its parents that holds directory_part. Nothing when there is none.
-std::optional<std::string> DriveRoot(char letter, std::string_view directory_part) {
+// its parents that holds directory_part. Returns 0 with root set (empty
+// when there is none), or the DOS error number of resources that ran out.
+int DriveRoot(char letter, std::string_view directory_part, std::optional<std::string>& root) {
+  root.reset();
   const std::string variable = std::string("ZANTOBEL_DRIVE_") + UpperAscii(letter);
-  if (const char* root = std::getenv(variable.c_str()); root != nullptr && *root != '\0') {
-    if (!IsDirectory(root)) return std::nullopt;
-    return std::string(root);
+  if (const char* named = std::getenv(variable.c_str()); named != nullptr && *named != '\0') {
+    if (IsDirectory(named)) root = std::string(named);
+    return 0;
   }
   std::string candidate = ".";  // the current directory, then "..", "../..", ...
   for (int level = 0; level < kMaxDriveRootLevels; ++level) {
     HostPath directory;
-    if (ResolveBelow(candidate, directory_part, directory) == 0 && directory.Exists && IsDirectory(directory.Path)) {
-      return candidate;
+    const int error = ResolveBelow(candidate, directory_part, true, directory);
+    if (RanOutOfResources(error)) return error;
+    if (error == 0 && directory.Exists && IsDirectory(directory.Path)) {
+      root = std::move(candidate);
+      return 0;
     }
     if (SameEntry(candidate, "/")) break;
     candidate = candidate == "." ? ".." : candidate + "/..";
   }
-  return std::nullopt;
+  return 0;
 }
 
 bool HasDriveLetter(std::string_view dos_path) {
@@ -150,19 +181,20 @@ bool HasDriveLetter(std::string_view dos_path) {
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
   if (!HasDriveLetter(dos_path)) {
     const bool absolute = !dos_path.empty() && IsSeparator(dos_path.front());
-    return ResolveBelow(absolute ? "/" : "", dos_path, resolved);
+    return ResolveBelow(absolute ? "/" : "", dos_path, false, resolved);
   }
   // "C:NAME" is "C:\NAME": every name on a drive starts at its root.
   std::string_view on_drive = dos_path.substr(2);
   std::size_t last_separator = on_drive.find_last_of("\\/");
   if (last_separator == std::string_view::npos) last_separator = 0;
-  const std::optional<std::string> root = DriveRoot(dos_path[0], on_drive.substr(0, last_separator));
+  std::optional<std::string> root;
+  if (int error = DriveRoot(dos_path[0], on_drive.substr(0, last_separator), root)) return error;
   if (!root) {
     resolved.Path.clear();
     resolved.Exists = false;
     return kDosPathNotFound;
   }
-  return ResolveBelow(*root, on_drive.empty() ? std::string_view("\\") : on_drive, resolved);
+  return ResolveBelow(*root, on_drive.empty() ? std::string_view("\\") : on_drive, true, resolved);
 }
 
 }  // namespace zantobel

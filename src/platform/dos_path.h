@@ -15,7 +15,8 @@
 // nearest of the current directory and its parents in which the name's
 // directory part is found. A board whose status.dat holds "C:\TG\DATA\",
 // run from /srv/dosc/TG, so finds /srv/dosc/TG/DATA. No root means the
-// name is not found.
+// name is not found, and so does a ".." at the root: as on DOS,
+// "C:\..\ETC" is no path. A name without a drive has no such bound.
 #pragma once
 
 #include <string>
@@ -29,9 +30,11 @@ struct HostPath {
 };
 
 // Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the
-// way does not exist in any case (a link that points nowhere included) or
-// a drive has no root. A last part that matches nothing keeps its
-// spelling (exists is false), so it can be created under the name given.
+// way does not exist in any case (a link that points nowhere included), a
+// drive has no root or a name climbs above it; or kDosTooManyOpenFiles or
+// kDosHeapOverflow when the lookup ran out of file handles or memory. A
+// last part that matches nothing keeps its spelling (exists is false), so
+// it can be created under the name given.
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
 
 }  // namespace zantobel

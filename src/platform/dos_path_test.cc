@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/dos_case.h"
 #include "platform/dos_error.h"
 #include "support/temp_dir.h"
@@ -66,6 +68,31 @@ TEST_F(DosPathTest, MissingDirectoryOnTheWayIsPathNotFound) {
   EXPECT_EQ(Resolve(dir, "DATA\\sub\\user.lst").Error, kDosPathNotFound);
   // A file where a directory should be is left to the open (ENOTDIR, also path not found).
   EXPECT_EQ(Resolve(dir, "PLAIN\\x").Error, 0);
+}
+
+TEST_F(DosPathTest, NoNameClimbsAboveADrivesRoot) {
+  setenv("ZANTOBEL_DRIVE_Q", dir.Root.c_str(), 1);
+  const struct {
+    const char* DosPath;
+    int Error;
+  } cases[] = {
+      {"Q:\\..\\info.ans", kDosPathNotFound},
+      {"Q:..\\info.ans", kDosPathNotFound},
+      {"Q:\\DATA\\..\\..\\info.ans", kDosPathNotFound},
+      {"Q:\\.\\..\\info.ans", kDosPathNotFound},
+      {"Q:\\DATA\\..\\info.ans", 0},
+      {"Q:\\.\\DATA\\.\\USER.LST", 0},
+  };
+  for (const auto& c : cases) {
+    HostPath host;
+    EXPECT_EQ(ResolveDosPath(c.DosPath, host), c.Error) << c.DosPath;
+  }
+  unsetenv("ZANTOBEL_DRIVE_Q");
+  // Without a drive, ".." keeps its plain meaning.
+  HostPath host;
+  EXPECT_EQ(ResolveDosPath(dir.Root + "/data/../../" + dir.Root.substr(dir.Root.rfind('/') + 1) + "/info.ans", host),
+            0);
+  EXPECT_TRUE(host.Exists);
 }
 
 TEST(DosPath, RelativePathsAndTheRoot) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/dos_error.h"
 #include "platform/retry.h"
 
@@ -47,10 +49,14 @@ int CloseFile(int fd) {
 
 int ReadToEnd(int fd, std::vector<std::uint8_t>& contents, std::size_t limit) {
   contents.clear();
+  // No further than the size the file has now: one of /proc says 0 and has endless bytes.
+  std::uint64_t unread = 0;
+  if (int error = FileSize(fd, unread)) return error;
   std::uint8_t block[64 * 1024];
-  for (long got; (got = ReadSome(fd, block, sizeof block)) != 0;) {
+  for (long got; unread > 0 && (got = ReadSome(fd, block, std::min<std::uint64_t>(sizeof block, unread))) != 0;) {
     if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit) return kDosDiskReadError;
     contents.insert(contents.end(), block, block + got);
+    unread -= static_cast<std::uint64_t>(got);
   }
   return 0;
 }

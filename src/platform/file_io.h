@@ -28,8 +28,9 @@ int FileSize(int fd, std::uint64_t& size);
 // Closes fd. Returns 0 or the DOS error number.
 int CloseFile(int fd);
 
-// Everything left to read from fd into contents. Returns 0, or
-// kDosDiskReadError for a failed read or a file larger than limit bytes.
+// Everything left to read from fd, up to the size the file has when this
+// is called, into contents. Returns 0, or kDosDiskReadError for a failed
+// read or a file larger than limit bytes.
 int ReadToEnd(int fd, std::vector<std::uint8_t>& contents, std::size_t limit);
 
 // For the build's tools: a whole file at path, and bytes written into one

@@ -1,6 +1,5 @@
 #include "platform/output_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -21,12 +20,35 @@ namespace zantobel {
 namespace {
 
 constexpr int kNameAttempts = 64;
+// Runs of one screen that may overlap before one takes a random name.
+constexpr int kScreenTempSlots = 4;
 constexpr char kTempPrefix[] = ".zantobel-";
 constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kTempRandomDigits = 16;
 
-// An unpredictable name in the output's directory; hidden, so a directory
-// listing of the afiles does not show screens that are still being written.
+std::string TempPath(const std::string& directory, std::uint64_t value) {
+  char digits[kTempRandomDigits];
+  for (char& digit : digits) {
+    digit = "0123456789abcdef"[value >> 60];
+    value <<= 4;
+  }
+  std::string path = directory;
+  path.append(kTempPrefix).append(digits, sizeof digits).append(kTempSuffix);
+  return path;
+}
+
+// One of the screen's own temporary names: a hash (FNV-1a) of its file
+// name and the slot, so that the runs of one screen use a few known names.
+std::string ScreenTempPath(const OutputFile& output, int slot) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (char c : std::string_view(output.FinalPath).substr(output.Directory.size())) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+  }
+  return TempPath(output.Directory, (hash ^ static_cast<unsigned>(slot)) * 0x100000001B3ULL);
+}
+
+// An unpredictable name, for when every one of the screen's own names is
+// held by a live run or taken by a file that is no dead run's.
 std::string RandomTempPath(const std::string& directory) {
   std::uint8_t random[kTempRandomDigits / 2];
   if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
@@ -34,22 +56,9 @@ std::string RandomTempPath(const std::string& directory) {
     const auto fallback = static_cast<std::uint64_t>(getpid()) ^ reinterpret_cast<std::uintptr_t>(&random);
     for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<std::uint8_t>(fallback >> (8 * i));
   }
-  std::string path = directory + kTempPrefix;
-  for (std::uint8_t byte : random) {
-    path += "0123456789abcdef"[byte >> 4];
-    path += "0123456789abcdef"[byte & 15];
-  }
-  return path + kTempSuffix;
-}
-
-bool IsTempName(std::string_view name) {
-  const std::string_view prefix(kTempPrefix), suffix(kTempSuffix);
-  if (name.size() != prefix.size() + kTempRandomDigits + suffix.size()) return false;
-  if (name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix) return false;
-  for (char c : name.substr(prefix.size(), kTempRandomDigits)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  std::uint64_t value = 0;
+  for (std::uint8_t byte : random) value = value << 8 | byte;
+  return TempPath(directory, value);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -60,42 +69,66 @@ bool NamesOpenFile(const std::string& path, int fd) {
   return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && SameFile(named, open);
 }
 
-// Every run holds an exclusive lock on its temporary file until the file is
-// renamed over the screen. A temporary whose lock can be taken belongs to a
-// run that has died (killed between naming it and renaming it, or, where
-// the file system has no unnamed files, at any moment): it is removed. One
-// that a live run still holds is left alone. Failures change nothing.
-void RemoveLeftovers(const std::string& directory) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    if (!IsTempName(entry->d_name)) continue;
-    const std::string path = directory + entry->d_name;
-    const int fd =
-        RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        NamesOpenFile(path, fd)) {
-      unlink(path.c_str());
-    }
-    close(fd);
-  }
-  closedir(dir);
+// True when the file is the template being read or the screen being replaced.
+bool IsTemplateOrScreen(const OutputFile& output, const struct stat& file) {
+  struct stat other;
+  if (output.SourceFd >= 0 && fstat(output.SourceFd, &other) == 0 && SameFile(file, other)) return true;
+  return lstat(output.FinalPath.c_str(), &other) == 0 && SameFile(file, other);
+}
+
+enum class Lock { kTaken, kHeld, kUnavailable };
+
+// An exclusive lock on fd, waited for or not. Network and user-space file
+// systems may have no locks at all: the run then goes on unlocked.
+Lock LockFile(int fd, bool wait) {
+  if (RetryWhileInterrupted([&] { return flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)); }) == 0) return Lock::kTaken;
+  return errno == EWOULDBLOCK ? Lock::kHeld : Lock::kUnavailable;
+}
+
+// Whether what stood at path, one of the screen's temporary names, was
+// removed as a dead run's: a regular file of the run's own user, with one
+// link, that is neither the template nor the screen and whose lock can be
+// taken (every run holds it until its file is renamed over the screen).
+// True too when nothing stands there. A file that may be a live run's (on a
+// file system without locks, any) stays.
+bool ClearDeadRun(const OutputFile& output, const std::string& path) {
+  const int fd =
+      RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) return errno == ENOENT;
+  struct stat info;
+  const bool cleared = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                       info.st_uid == geteuid() && !IsTemplateOrScreen(output, info) &&
+                       LockFile(fd, false) == Lock::kTaken && NamesOpenFile(path, fd) && unlink(path.c_str()) == 0;
+  close(fd);
+  return cleared;
+}
+
+// The temporary name to try: the screen's own, slot by slot, then random ones.
+std::string TempPathOfSlot(const OutputFile& output, int slot) {
+  return slot < kScreenTempSlots ? ScreenTempPath(output, slot) : RandomTempPath(output.Directory);
+}
+
+// After EEXIST at the slot's name: the same slot again when a dead run's
+// file was removed from it, else the next one.
+void NextSlot(const OutputFile& output, const std::string& path, int& slot) {
+  if (slot >= kScreenTempSlots || !ClearDeadRun(output, path)) ++slot;
 }
 
 int CreateNamedTemp(OutputFile& output) {
+  int slot = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = RandomTempPath(output.Directory);
+    std::string path = TempPathOfSlot(output, slot);
     const int fd =
         RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0) {
       if (errno != EEXIST) return DosErrorNumber(errno);
+      NextSlot(output, path, slot);
       continue;
     }
     // Another run's clean-up may take the new file before it is locked and
-    // remove it: then the name is no longer ours and another is tried.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesOpenFile(path, fd)) {
+    // remove it: then the name is no longer ours and it is tried again.
+    const Lock lock = LockFile(fd, false);
+    if (lock != Lock::kHeld && NamesOpenFile(path, fd)) {
       output.Fd = fd;
       output.TempPath = std::move(path);
       return 0;
@@ -105,16 +138,29 @@ int CreateNamedTemp(OutputFile& output) {
   return kDosAccessDenied;
 }
 
+// Whether the unnamed file fd can be given a name later, through /proc or
+// by its descriptor (which some kernels refuse to unprivileged processes).
+// A link to "." answers EEXIST exactly when the file was found, as the new
+// name is looked at after the old one, and so names nothing.
+bool CanBeNamed(int fd, const std::string& directory) {
+  char proc_path[48];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  const std::string dot = directory + ".";
+  if (linkat(AT_FDCWD, proc_path, AT_FDCWD, dot.c_str(), AT_SYMLINK_FOLLOW) != 0 && errno == EEXIST) return true;
+  return linkat(fd, "", AT_FDCWD, dot.c_str(), AT_EMPTY_PATH) != 0 && errno == EEXIST;
+}
+
 int CreateTemp(OutputFile& output) {
   const std::string directory = output.Directory.empty() ? "." : output.Directory;
   const int fd = RetryWhileInterrupted([&] { return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
   if (fd >= 0) {
-    // Nobody else can reach an unnamed file: the lock is there for the moment it gets a name.
-    if (flock(fd, LOCK_EX) != 0) {
-      const int error = DosErrorNumber(errno);
+    // A file that could not be named at the end is not begun: a named one is used from the start.
+    if (!CanBeNamed(fd, output.Directory)) {
       close(fd);
-      return error;
+      return CreateNamedTemp(output);
     }
+    // Nobody else can reach an unnamed file: the lock is there for the moment it gets a name.
+    LockFile(fd, false);
     output.Fd = fd;
     return 0;
   }
@@ -127,8 +173,9 @@ int CreateTemp(OutputFile& output) {
 int LinkTemp(OutputFile& output) {
   char proc_path[48];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd);
+  int slot = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string path = RandomTempPath(output.Directory);
+    std::string path = TempPathOfSlot(output, slot);
     int linked = linkat(AT_FDCWD, proc_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
     if (linked != 0 && errno == ENOENT) linked = linkat(output.Fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
     if (linked == 0) {
@@ -136,23 +183,31 @@ int LinkTemp(OutputFile& output) {
       return 0;
     }
     if (errno != EEXIST) return DosErrorNumber(errno);
+    NextSlot(output, path, slot);
   }
   return kDosAccessDenied;
 }
 
 // The screen itself, truncated and written again: the way to replace it in
-// a directory that refuses new files. A screen we may not write stays as it is.
+// a directory that refuses new files. A screen we may not write stays as it
+// is, and so does one with another name (a hard link: writing it would
+// change another file) or one that is the template. The lock is held until
+// the screen is closed, so a run beside this one waits, then writes its own
+// whole screen.
 int RewriteInPlace(OutputFile& output) {
   const int fd = RetryWhileInterrupted(
       [&] { return open(output.FinalPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosErrorNumber(errno);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
+  LockFile(fd, true);
+  struct stat info, source;
+  int error = fstat(fd, &info) != 0 ? DosErrorNumber(errno) : 0;
+  if (error == 0 && (!S_ISREG(info.st_mode) || info.st_nlink != 1)) error = kDosAccessDenied;
+  if (error == 0 && output.SourceFd >= 0 && fstat(output.SourceFd, &source) == 0 && SameFile(info, source)) {
+    error = kDosAccessDenied;
   }
-  if (ftruncate(fd, 0) != 0) {
-    const int error = DosErrorNumber(errno);
+  if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = DosErrorNumber(errno);
+  if (error == 0 && ftruncate(fd, 0) != 0) error = DosErrorNumber(errno);
+  if (error != 0) {
     close(fd);
     return error;
   }
@@ -163,7 +218,7 @@ int RewriteInPlace(OutputFile& output) {
 
 }  // namespace
 
-int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
+int CreateOutputFile(std::string_view dos_path, int source_fd, OutputFile& output) {
   HostPath host;
   if (int error = ResolveDosPath(dos_path, host)) return error;
   if (host.Path.empty()) return kDosFileNotFound;
@@ -174,6 +229,7 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   output.FinalPath = host.Path;
   output.TempPath.clear();
   output.InPlace = false;
+  output.SourceFd = source_fd;
 
   // Only a regular file at the screen's name lends the new screen its owner
   // and mode; a link (to whatever it points at) or any other entry is simply replaced.
@@ -182,7 +238,7 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output) {
   if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
   const bool replacing_file = exists && S_ISREG(previous.st_mode);
 
-  RemoveLeftovers(output.Directory);
+  for (int slot = 0; slot < kScreenTempSlots; ++slot) ClearDeadRun(output, ScreenTempPath(output, slot));
   if (int error = CreateTemp(output)) {
     // A directory that takes no new files may still hold a screen we may write.
     if (error == kDosAccessDenied && replacing_file) return RewriteInPlace(output);

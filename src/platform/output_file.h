@@ -1,12 +1,21 @@
 // The produced screen, replaced atomically.
 //
 // The bytes go to a new file in the target directory that has no name (or,
-// where the file system cannot do that, a hidden temporary name created
-// exclusively). Only CommitOutputFile gives it the final name, in one
-// rename, so the BBS never shows a torn screen and a failed run leaves the
-// previous screen as it was. Replacing in one step needs write access to the
-// directory: where it refuses new files, an existing screen that we may
-// write is truncated and written again in place instead.
+// where the file system cannot do that or the file could not be named
+// later, a hidden temporary name created exclusively). Only
+// CommitOutputFile gives it the final name, in one rename, so the BBS never
+// shows a torn screen and a failed run leaves the previous screen as it
+// was. Replacing in one step needs write access to the directory: where it
+// refuses new files, an existing screen that we may write is truncated and
+// written again in place instead, under an exclusive lock, so runs beside
+// each other leave one caller's whole screen. Only that way can a killed
+// or failed run leave a torn screen.
+//
+// Every screen has four temporary names of its own, ".zantobel-<16 hex
+// digits>.tmp" from a hash of the screen's name, each held under an
+// exclusive lock by the run that writes it; only a fifth run beside them
+// takes a random one. A run finds what a dead run of the same screen left
+// by those names alone, whatever else the directory holds.
 #pragma once
 
 #include <string>
@@ -20,16 +29,20 @@ struct OutputFile {
   std::string FinalPath;  // host path the screen gets
   std::string TempPath;   // the temporary's name once it has one
   bool InPlace = false;   // writing the screen itself: the directory takes no new files
+  int SourceFd = -1;      // the open template: never written, truncated or removed
 };
 
-// Prepares the screen named by dos_path (found like
-// DOS would, so an existing screen of that name in any case is the one
-// replaced). A screen that replaces a regular file keeps its owner where the
-// process may set it and its permission bits, less set-user-ID, set-group-ID
-// and sticky; one that is new or replaces a link gets 0666 less the umask.
-// Removes the temporaries that dead runs left in the directory first.
-// Returns 0, or the DOS error number of the failed step.
-int CreateOutputFile(std::string_view dos_path, OutputFile& output);
+// Prepares the screen named by dos_path (found like DOS would, so an
+// existing screen of that name in any case is the one replaced), to be
+// made from the open file source_fd. A screen that replaces a regular file
+// keeps its owner where the process may set it and its permission bits,
+// less set-user-ID, set-group-ID and sticky; one that is new or replaces a
+// link gets 0666 less the umask. Removes first what a dead run of this
+// screen left: only a regular file of the run's user with one link that no
+// run holds. Rewriting in place refuses (kDosAccessDenied) a screen with
+// more than one link or that is the template itself. Returns 0, or the DOS
+// error number of the failed step.
+int CreateOutputFile(std::string_view dos_path, int source_fd, OutputFile& output);
 
 // Syncs the new screen's data to the disk and renames it over the final
 // name. Returns 0, or the DOS error number (101 when the data cannot be

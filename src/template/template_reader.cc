@@ -26,13 +26,15 @@ bool RefillReader(TemplateReader& reader) {
   reader.BufferStart += reader.End;
   reader.Position = reader.End = 0;
   if (reader.Exhausted) return false;
-  const long got = ReadSome(reader.Fd, reader.Buffer.get(), reader.Capacity);
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(reader.Capacity, reader.Unread));
+  const long got = wanted == 0 ? 0 : ReadSome(reader.Fd, reader.Buffer.get(), wanted);
   if (got <= 0) {
     reader.Exhausted = true;
     reader.Failed = got < 0;
     return false;
   }
   reader.End = static_cast<std::size_t>(got);
+  reader.Unread -= reader.End;
   return true;
 }
 

@@ -25,11 +25,15 @@ struct TemplateReader {
   std::size_t Position = 0;
   std::size_t End = 0;
   std::uint64_t BufferStart = 0;  // the template offset of Buffer[0]
-  bool Exhausted = false;         // the file has no more bytes (or a read failed)
-  bool Failed = false;            // a read failed
+  // What is left of the size the file had when it was opened: no more is
+  // read, so a file that grows, or one of /proc that says 0 and has
+  // endless bytes, is read as it stood.
+  std::uint64_t Unread = UINT64_MAX;
+  bool Exhausted = false;  // the file has no more bytes (or a read failed)
+  bool Failed = false;     // a read failed
 };
 
-// A reader of fd with a buffer of capacity bytes.
+// A reader of fd with a buffer of capacity bytes; set Unread to the file's size.
 TemplateReader MakeReader(int fd, std::size_t capacity = kReadBufferSize);
 
 // A reader of bytes held in memory.

@@ -97,10 +97,14 @@ TEST(Conversion, StatusFileRecordFromItsOwnBytes) {
 }
 
 TEST(Conversion, TemplateThatFailsToReadIsADiskReadError) {
-  // /proc/self/mem is a regular file that opens, and its first read fails.
+  // Every read of the template fails as a disk error would.
   BbsDirectory bbs;
+  bbs.WriteTemplate(std::string(300000, 'x'));
   bbs.Dir.Write("AFILES/out.ans", "the previous screen");
-  const ProgramRun run = bbs.Run({"1", "/proc/self/mem", "out.ans"});
+  RunOptions failing;
+  failing.UnderStrace = {
+      "-f", "-o", "/dev/null", "-P", bbs.Dir.Path("info.ans"), "-e", "trace=read", "-e", "inject=read:error=EIO"};
+  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
   EXPECT_EQ(run.ExitStatus, 100);
   EXPECT_EQ(run.Console, FatalBytes("Runtime error 100 at ConvertTemplate.\r\n"));
   EXPECT_EQ(bbs.Screen(), "the previous screen");

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -31,107 +35,165 @@ std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
 const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
 const std::vector<std::string> kRename = {"-e", "trace=rename,renameat,renameat2"};
 
-TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
-  BbsDirectory bbs;
-  bbs.WriteTemplate("@N");
-  ASSERT_EQ(bbs.Convert().ExitStatus, 0);
-  const std::string previous = bbs.Screen();
-  bbs.WriteTemplate(LongArt());
+// The output tests run twice: with unnamed files, and as on a file system without them.
+constexpr bool kBothKindsOfFileSystem[] = {false, true};
 
-  // Killed at the rename: the new screen is whole under its temporary name.
-  RunOptions at_rename;
-  at_rename.UnderStrace = {"-f",
+std::string FileSystemName(bool without_unnamed_files) {
+  return without_unnamed_files ? "without unnamed files" : "with unnamed files";
+}
+
+TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    BbsDirectory bbs;
+    RunOptions options;
+    options.WithoutUnnamedFiles = without_unnamed_files;
+    bbs.WriteTemplate("@N");
+    ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, options).ExitStatus, 0);
+    const std::string previous = bbs.Screen();
+    bbs.WriteTemplate(LongArt());
+
+    // Killed at the rename: the new screen is whole under its temporary name.
+    RunOptions at_rename = options;
+    at_rename.UnderStrace = {"-f",
+                             "-o",
+                             "/dev/null",
+                             "-e",
+                             "trace=rename,renameat,renameat2",
+                             "-e",
+                             "inject=rename,renameat,renameat2:signal=SIGKILL"};
+    EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, at_rename).Signal, SIGKILL);  // strace dies as its program did
+    EXPECT_EQ(Leftovers(bbs).size(), 1u);
+    EXPECT_EQ(bbs.Screen(), previous);
+
+    // Killed at moments spread over the run.
+    for (int delay_ms : {0, 1, 3, 7, 15, 30, 60, 120, 250}) {
+      SCOPED_TRACE(delay_ms);
+      const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, options);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      kill(started.Pid, SIGKILL);
+      FinishProgram(started);
+      const std::string screen = bbs.Screen();
+      EXPECT_TRUE(screen == previous || screen.size() > (48u << 20)) << screen.size();
+    }
+
+    bbs.WriteTemplate("@N again");
+    ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, options).ExitStatus, 0);
+    EXPECT_EQ(bbs.Screen(), "User 1 again");
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+  }
+}
+
+TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    BbsDirectory bbs;
+    RunOptions options;
+    options.WithoutUnnamedFiles = without_unnamed_files;
+    bbs.WriteTemplate("@N long");
+    // The long run holds its finished, named temporary for two seconds before the rename.
+    RunOptions slow = options;
+    slow.UnderStrace = {"-f",
+                        "-o",
+                        "/dev/null",
+                        "-e",
+                        "trace=rename,renameat,renameat2",
+                        "-e",
+                        "inject=rename,renameat,renameat2:delay_enter=2000000"};
+    const StartedProgram long_run = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, slow);
+    for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(Leftovers(bbs).size(), 1u);
+    bbs.Dir.Write("brief.ans", "@N brief");
+    for (int run = 0; run < 8; ++run) {
+      EXPECT_EQ(bbs.Run({"2", "brief.ans", "out.ans"}, options).ExitStatus, 0);
+      EXPECT_EQ(bbs.Screen(), "User 2 brief");
+    }
+    EXPECT_EQ(FinishProgram(long_run).ExitStatus, 0);
+    EXPECT_EQ(bbs.Screen(), "User 1 long");
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+  }
+}
+
+// The lines of an strace log.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The quoted text after the first '(' of a traced call, and the number after its " = ".
+std::string FirstPath(const std::string& line) {
+  const std::size_t open = line.find('"');
+  return open == std::string::npos ? "" : line.substr(open + 1, line.find('"', open + 1) - open - 1);
+}
+long Result(const std::string& line) {
+  const std::size_t equals = line.rfind(" = ");
+  return equals == std::string::npos ? -1 : std::strtol(line.c_str() + equals + 3, nullptr, 10);
+}
+
+TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    const std::string log = bbs.Dir.Path("strace.log");
+    RunOptions traced;
+    traced.WithoutUnnamedFiles = without_unnamed_files;
+    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"};
+    ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
+    EXPECT_EQ(bbs.Screen(), "User 1");
+    // Whatever way the screen's file was opened in AFILES, its descriptor
+    // is synced before a rename gives it the screen's name.
+    std::map<long, std::string> opened;
+    std::set<long> synced;
+    bool renamed = false;
+    for (const std::string& line : Lines(bbs.Dir.Read("strace.log"))) {
+      const std::size_t call = line.find_first_not_of("0123456789 ");
+      if (call == std::string::npos) continue;
+      const std::string rest = line.substr(call);
+      if (rest.starts_with("open")) opened[Result(rest)] = FirstPath(rest);
+      if (rest.starts_with("fdatasync(") || rest.starts_with("fsync(")) {
+        synced.insert(std::strtol(rest.c_str() + rest.find('(') + 1, nullptr, 10));
+      }
+      if (rest.starts_with("rename") && rest.find("\"AFILES/out.ans\"") != std::string::npos) {
+        renamed = true;
+        EXPECT_TRUE(std::any_of(synced.begin(), synced.end(), [&](long fd) {
+          return opened[fd].starts_with("AFILES/");
+        })) << bbs.Dir.Read("strace.log");
+      }
+    }
+    EXPECT_TRUE(renamed) << bbs.Dir.Read("strace.log");
+  }
+}
+
+TEST(Faults, FailedRenameLeavesNoTemporary) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    BbsDirectory bbs;
+    bbs.WriteTemplate("new");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    RunOptions failing;
+    failing.WithoutUnnamedFiles = without_unnamed_files;
+    failing.UnderStrace = {"-f",
                            "-o",
                            "/dev/null",
                            "-e",
                            "trace=rename,renameat,renameat2",
                            "-e",
-                           "inject=rename,renameat,renameat2:signal=SIGKILL"};
-  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, at_rename).Signal, SIGKILL);  // strace dies as its program did
-  EXPECT_EQ(Leftovers(bbs).size(), 1u);
-  EXPECT_EQ(bbs.Screen(), previous);
-
-  // Killed at moments spread over the run.
-  for (int delay_ms : {0, 1, 3, 7, 15, 30, 60, 120, 250}) {
-    SCOPED_TRACE(delay_ms);
-    const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    kill(started.Pid, SIGKILL);
-    FinishProgram(started);
-    const std::string screen = bbs.Screen();
-    EXPECT_TRUE(screen == previous || screen.size() > (48u << 20)) << screen.size();
+                           "inject=rename,renameat,renameat2:error=EIO"};
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
+    EXPECT_EQ(run.ExitStatus, 162);
+    EXPECT_EQ(run.Console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
+    EXPECT_EQ(bbs.Screen(), "the previous screen");
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
   }
-
-  bbs.WriteTemplate("@N again");
-  ASSERT_EQ(bbs.Convert().ExitStatus, 0);
-  EXPECT_EQ(bbs.Screen(), "User 1 again");
-  EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
-}
-
-TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
-  BbsDirectory bbs;
-  bbs.WriteTemplate("@N long");
-  // The long run holds its finished, named temporary for two seconds before the rename.
-  RunOptions slow;
-  slow.UnderStrace = {"-f",
-                      "-o",
-                      "/dev/null",
-                      "-e",
-                      "trace=rename,renameat,renameat2",
-                      "-e",
-                      "inject=rename,renameat,renameat2:delay_enter=2000000"};
-  const StartedProgram long_run = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, slow);
-  for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_EQ(Leftovers(bbs).size(), 1u);
-  bbs.Dir.Write("brief.ans", "@N brief");
-  for (int run = 0; run < 8; ++run) {
-    EXPECT_EQ(bbs.Run({"2", "brief.ans", "out.ans"}).ExitStatus, 0);
-    EXPECT_EQ(bbs.Screen(), "User 2 brief");
-  }
-  EXPECT_EQ(FinishProgram(long_run).ExitStatus, 0);
-  EXPECT_EQ(bbs.Screen(), "User 1 long");
-  EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
-}
-
-TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
-  BbsDirectory bbs;
-  bbs.WriteTemplate("@N");
-  const std::string log = bbs.Dir.Path("strace.log");
-  RunOptions traced;
-  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2"};
-  ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
-  const std::string calls = bbs.Dir.Read("strace.log");
-  // The screen is the file opened O_TMPFILE in AFILES; its descriptor is synced, then renamed.
-  const std::size_t open = calls.find("O_TMPFILE");
-  ASSERT_NE(open, std::string::npos) << calls;
-  const std::size_t fd_start = calls.find("= ", open) + 2;
-  const std::string fd = calls.substr(fd_start, calls.find('\n', fd_start) - fd_start);
-  const std::size_t sync = calls.find("fdatasync(" + fd + ")", open);
-  const std::size_t rename = calls.find("rename(", open);
-  ASSERT_NE(sync, std::string::npos) << calls;
-  ASSERT_NE(rename, std::string::npos) << calls;
-  EXPECT_LT(sync, rename) << calls;
-}
-
-TEST(Faults, FailedRenameLeavesNoTemporary) {
-  BbsDirectory bbs;
-  bbs.WriteTemplate("new");
-  bbs.Dir.Write("AFILES/out.ans", "the previous screen");
-  RunOptions failing;
-  failing.UnderStrace = {"-f",
-                         "-o",
-                         "/dev/null",
-                         "-e",
-                         "trace=rename,renameat,renameat2",
-                         "-e",
-                         "inject=rename,renameat,renameat2:error=EIO"};
-  const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
-  EXPECT_EQ(run.ExitStatus, 162);
-  EXPECT_EQ(run.Console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
-  EXPECT_EQ(bbs.Screen(), "the previous screen");
-  EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
 }
 
 TEST(Faults, MemoryThatRunsOutIsReported) {
@@ -172,8 +234,10 @@ TEST(Faults, MemoryThatRunsOutIsReported) {
   EXPECT_GT(reported, 0);
 }
 
-TEST(Faults, ManyNodesWritingOneScreen) {
+void ManyNodesWriteOneScreen(bool without_unnamed_files) {
   constexpr int kNodes = 32;
+  RunOptions options;
+  options.WithoutUnnamedFiles = without_unnamed_files;
   BbsDirectory bbs(kNodes + 1);
   // A screen large enough that the runs overlap, and different for every caller.
   std::string art;
@@ -183,7 +247,7 @@ TEST(Faults, ManyNodesWritingOneScreen) {
 
   std::vector<StartedProgram> runs;
   for (int node = 1; node <= kNodes; ++node) {
-    runs.push_back(StartProgram(bbs.Dir.Root, {std::to_string(node), "info.ans", "out.ans"}));
+    runs.push_back(StartProgram(bbs.Dir.Root, {std::to_string(node), "info.ans", "out.ans"}, options));
   }
   for (const StartedProgram& started : runs) {
     const ProgramRun run = FinishProgram(started);
@@ -201,6 +265,13 @@ TEST(Faults, ManyNodesWritingOneScreen) {
   for (int line = 0; line < 100000; ++line) expected += "\x1b[1;33m" + name + back + "\x1b[20C|\r\n";
   EXPECT_EQ(screen, expected);
   EXPECT_EQ(bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
+}
+
+TEST(Faults, ManyNodesWritingOneScreen) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    ManyNodesWriteOneScreen(without_unnamed_files);
+  }
 }
 
 TEST(Faults, HugeTemplateKeepsMemoryFlat) {
@@ -228,6 +299,90 @@ TEST(Faults, HugeTemplateKeepsMemoryFlat) {
   // backing a long run's buffers with huge pages (2 MiB each).
   EXPECT_LT(huge.MaxResidentKib - small.MaxResidentKib, 8192)
       << small.MaxResidentKib << " KiB for a line, " << huge.MaxResidentKib << " KiB for 200 MiB";
+}
+
+TEST(Faults, HandlesAndMemoryThatRunOutInALookupAreReportedAsSuch) {
+  // Each name but one is spelled as it stands: the one that is not makes
+  // its directory be listed, and the listing finds the system out of
+  // handles or memory. So does the template's own open.
+  const struct {
+    const char* Name;
+    const char* Template;  // as the command line names it (it is info.ans)
+    const char* StatusName;
+    const char* Path;  // where the failure is injected, as the program names it
+    const char* Error;
+    const char* Line;
+  } cases[] = {
+      {"the template's directory", "INFO.ANS", "Status.Dat", ".", "EMFILE",
+       "Runtime error 004 at ParseCommandLine.\r\n"},
+      {"the template's directory, system-wide", "INFO.ANS", "Status.Dat", ".", "ENFILE",
+       "Runtime error 004 at ParseCommandLine.\r\n"},
+      {"the template's directory, memory", "INFO.ANS", "Status.Dat", ".", "ENOMEM",
+       "Runtime error 203 at ParseCommandLine.\r\n"},
+      {"the template itself", "info.ans", "Status.Dat", "info.ans", "EMFILE",
+       "Runtime error 004 at ParseCommandLine.\r\n"},
+      {"status.dat's directory", "info.ans", "STATUS.DAT", ".", "EMFILE", "Runtime error 004 at ReadStatusFile.\r\n"},
+      {"user.lst's directory", "info.ans", "Status.Dat", "DATA", "EMFILE",
+       "Runtime error 004 at LoadCallerRecord.\r\n"},
+      {"user.lst's directory, memory", "info.ans", "Status.Dat", "DATA", "ENOMEM",
+       "Runtime error 203 at LoadCallerRecord.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    std::rename(bbs.Dir.Path("status.dat").c_str(), bbs.Dir.Path(c.StatusName).c_str());
+    RunOptions failing;
+    failing.UnderStrace = {"-f",
+                           "-o",
+                           "/dev/null",
+                           "-P",
+                           c.Path,
+                           "-e",
+                           "trace=open,openat",
+                           "-e",
+                           std::string("inject=open,openat:error=") + c.Error};
+    const ProgramRun run = bbs.Run({"1", c.Template, "out.ans"}, failing);
+    EXPECT_EQ(run.Console, FatalBytes(c.Line));
+    EXPECT_EQ(run.ExitStatus, std::atoi(c.Line + 14));
+    EXPECT_EQ(bbs.Screen(), "the previous screen");
+  }
+}
+
+TEST(Faults, TemplateReadInterruptedOrClosedWithAnError) {
+  const struct {
+    const char* Name;
+    const char* Path;  // as the program names it
+    const char* Injection;
+    int Status;
+    const char* ConsoleAfterBanner;
+    const char* Screen;
+  } cases[] = {
+      {"a read of the template interrupted by a signal", "info.ans", "read:error=EINTR:when=1", 0, "", "User 1"},
+      {"a read of status.dat interrupted by a signal", "status.dat", "pread64:error=EINTR:when=1", 0, "", "User 1"},
+      {"a read of user.lst interrupted by a signal", "DATA/USER.LST", "pread64:error=EINTR:when=1", 0, "", "User 1"},
+      // The first close is that of the test whether the template opens.
+      {"the template's close fails", "info.ans", "close:error=EIO:when=2", 162,
+       "Runtime error 162 at ConvertTemplate.\r\n", "the previous screen"},
+      {"status.dat's close fails", "status.dat", "close:error=EIO:when=2", 162,
+       "Runtime error 162 at ReadStatusFile.\r\n", "the previous screen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BbsDirectory bbs;
+    bbs.WriteTemplate(std::string(200000, ' ') + "@N");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    const std::string call = std::string(c.Injection).substr(0, std::string(c.Injection).find(':'));
+    RunOptions injected;
+    injected.UnderStrace = {
+        "-f", "-o", "/dev/null", "-P", c.Path, "-e", "trace=" + call, "-e", std::string("inject=") + c.Injection};
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, injected);
+    EXPECT_EQ(run.ExitStatus, c.Status);
+    EXPECT_EQ(run.Console, BannerBytes() + c.ConsoleAfterBanner);
+    const std::string screen = bbs.Screen();
+    EXPECT_EQ(c.Status == 0 ? screen.substr(200000) : screen, c.Screen);
+  }
 }
 
 TEST(Faults, UserFileOneByteShortOfARecord) {

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "e2e/bbs_directory.h"
@@ -183,6 +186,112 @@ TEST(Files, StatusFileFailures) {
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(run.Console, kNoStatusFile);
   EXPECT_FALSE(bbs.HasScreen());
+}
+
+// The BBS tests "Status.Dat" and then opens "status.dat", each found as DOS
+// finds a name: as written, else the first match in byte order. With
+// STATUS.DAT and status.dat side by side, the test meets STATUS.DAT and
+// the open meets status.dat.
+TEST(Files, StatusFileIsTestedInOneSpellingAndReadInTheOther) {
+  const Bytes good = StatusFileBytes("DATA\\", "AFILES\\");
+  const Bytes elsewhere = StatusFileBytes("OTHER\\", "OTHER\\");
+  Bytes short_file = good;
+  short_file.resize(100);
+  const struct {
+    const char* Name;
+    const char* TestedName;  // with the bytes tested or, empty, a directory
+    std::optional<Bytes> Tested;
+    const char* OpenedName;
+    std::optional<Bytes> Opened;
+    bool OpenedUnreadable;
+    int Status;
+    std::string Console;
+  } cases[] = {
+      {"the paths come from the file opened", "STATUS.DAT", elsewhere, "status.dat", good, false, 0, BannerBytes()},
+      {"a short file opened", "STATUS.DAT", good, "status.dat", short_file, false, 100,
+       FatalBytes("Runtime error 100 at ReadStatusFile.\r\n")},
+      {"a directory opened", "STATUS.DAT", good, "status.dat", std::nullopt, false, 5,
+       FatalBytes("Runtime error 005 at ReadStatusFile.\r\n")},
+      {"an unreadable file opened", "STATUS.DAT", good, "status.dat", good, true, 5,
+       FatalBytes("Runtime error 005 at ReadStatusFile.\r\n")},
+      {"a short file tested", "STATUS.DAT", short_file, "status.dat", good, false, 0, BannerBytes()},
+      {"a directory tested", "STATUS.DAT", std::nullopt, "status.dat", good, false, 0, kNoStatusFile},
+      {"the spelling tested, as written", "Status.Dat", good, "status.dat", short_file, false, 100,
+       FatalBytes("Runtime error 100 at ReadStatusFile.\r\n")},
+      {"one file in another spelling is both", "sTATUS.DAt", good, nullptr, std::nullopt, false, 0, BannerBytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    bbs.Dir.MakeDirectory("OTHER");
+    chmod(bbs.Dir.Path("AFILES").c_str(), 0777);
+    chmod(bbs.Dir.Path("OTHER").c_str(), 0777);
+    std::remove(bbs.Dir.Path("status.dat").c_str());
+    const auto place = [&](const char* name, const std::optional<Bytes>& bytes) {
+      if (bytes) {
+        bbs.Dir.Write(name, *bytes);
+      } else {
+        bbs.Dir.MakeDirectory(name);
+      }
+    };
+    place(c.TestedName, c.Tested);
+    if (c.OpenedName != nullptr) place(c.OpenedName, c.Opened);
+    if (c.OpenedUnreadable) chmod(bbs.Dir.Path(c.OpenedName).c_str(), 0);
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, bbs.Unprivileged());
+    EXPECT_EQ(run.ExitStatus, c.Status);
+    EXPECT_EQ(run.Console, c.Console);
+    EXPECT_EQ(bbs.HasScreen(), c.Console == BannerBytes());
+    if (bbs.HasScreen()) {
+      EXPECT_EQ(bbs.Screen(), "User 1");
+    }
+    EXPECT_TRUE(bbs.Dir.List("OTHER").empty());
+
+    // The template checker reads the same file.
+    RunOptions check;
+    check.Binary = CHECK_BINARY;
+    check.AsUnprivilegedUser = true;
+    const ProgramRun checked = bbs.Run({"info.ans", "1"}, check);
+    EXPECT_EQ(checked.ExitStatus, c.Status == 0 && c.Console == BannerBytes() ? 0 : 2) << checked.Console;
+  }
+}
+
+TEST(Files, FilesAreReadOnlyAsFarAsTheyReachedWhenOpened) {
+  // A file of /proc is a regular file that says it is empty and gives
+  // endless bytes (pagemap: 8 for every page of the address space).
+  const struct {
+    const char* Name;
+    const char* Linked;  // made a link to the /proc file
+    int Status;
+    std::string Console;
+  } cases[] = {
+      {"a template", "info.ans", 0, BannerBytes()},
+      {"status.dat", "status.dat", 100, FatalBytes("Runtime error 100 at ReadStatusFile.\r\n")},
+      {"user.lst", "DATA/USER.LST", 0, UsageStopBytes("Invalid user number")},
+  };
+  for (const char* proc_file : {"/proc/self/pagemap", "/proc/self/status"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " linked to " + proc_file);
+      BbsDirectory bbs;
+      bbs.WriteTemplate("@N");
+      std::remove(bbs.Dir.Path(c.Linked).c_str());
+      ASSERT_EQ(symlink(proc_file, bbs.Dir.Path(c.Linked).c_str()), 0);
+      RunOptions options;
+      options.FileSizeLimit = 1 << 20;  // should the file be read on, it must not fill the disk
+      const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+      EXPECT_EQ(run.Signal, 0);
+      EXPECT_EQ(run.ExitStatus, c.Status);
+      EXPECT_EQ(run.Console, c.Console);
+      if (c.Status == 0 && c.Console == BannerBytes()) {
+        // What an empty template gives.
+        bbs.WriteTemplate("", "empty.ans");
+        ASSERT_EQ(bbs.Run({"1", "empty.ans", "empty.out"}).ExitStatus, 0);
+        EXPECT_EQ(bbs.Screen(), bbs.Screen("empty.out"));
+      } else {
+        EXPECT_FALSE(bbs.HasScreen());
+      }
+    }
+  }
 }
 
 TEST(Files, UserFileFailures) {

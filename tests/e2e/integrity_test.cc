@@ -40,7 +40,8 @@ std::size_t OffsetOf(const Bytes& program, std::string_view text) {
   return static_cast<std::size_t>(found - program.begin());
 }
 
-// The file offset of a function's code, from the symbol table (nm) and the program headers.
+// The file offset of a function's code or an object's data, from the symbol
+// table (nm) and the program headers.
 std::size_t OffsetOfFunction(const Bytes& program, const char* name) {
   const std::string command = std::string("nm --defined-only -C ") + ZANTOBEL_BINARY + " | grep -F '" + name + "'";
   std::FILE* nm = popen(command.c_str(), "r");
@@ -119,6 +120,44 @@ TEST(Integrity, OneChangedByteOfCodeOrReadOnlyDataIsCaught) {
       EXPECT_FALSE(bbs.HasScreen());
     }
   }
+}
+
+TEST(Integrity, TablesOfTextsAreCovered) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("ok");
+  const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
+  // The first stop's message, "Invalid user number #0", has its length
+  // after the stop's number (4 bytes) and the 80 bytes of room for its text.
+  const std::size_t first_length = OffsetOfFunction(original, "zantobel::(anonymous namespace)::kStopMessages") + 84;
+  ASSERT_EQ(original[first_length], 22);
+  const struct {
+    const char* Name;
+    std::size_t Offset;
+  } cases[] = {
+      {"a message's length in the table of stops", first_length},
+      {"the table of the usage screen", OffsetOfFunction(original, "zantobel::(anonymous namespace)::kUsage") + 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes copy = original;
+    copy[c.Offset] = static_cast<std::uint8_t>(copy[c.Offset] ^ 0x01);
+    const ProgramRun run = RunCopy(bbs, WriteProgram(bbs, copy));
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Console, kCorruptedLine);
+    EXPECT_FALSE(bbs.HasScreen());
+  }
+
+  // No table of the program's own is left in data that is relocated at load
+  // time, where the check cannot compare it with the file.
+  const std::string command =
+      std::string("objdump -t -C ") + ZANTOBEL_BINARY + " | grep -F .data.rel.ro | grep -F zantobel::";
+  std::FILE* objdump = popen(command.c_str(), "r");
+  ASSERT_NE(objdump, nullptr);
+  std::string relocated;
+  char line[512];
+  while (std::fgets(line, sizeof line, objdump) != nullptr) relocated += line;
+  pclose(objdump);
+  EXPECT_EQ(relocated, "");
 }
 
 TEST(Integrity, StampingRepairsTheCheck) {

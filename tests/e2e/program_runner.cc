@@ -55,14 +55,26 @@ StartedProgram StartProgram(const std::string& directory, const std::vector<std:
     if (options.AsUnprivilegedUser && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(126);
     }
-    if (!options.UnderStrace.empty()) {
-      // A sanitizer build's leak check cannot work under ptrace; the rest of its checks can.
+    const auto add_asan_option = [](const char* option) {
       const char* asan = std::getenv("ASAN_OPTIONS");
-      setenv("ASAN_OPTIONS", ((asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0").c_str(), 1);
+      setenv("ASAN_OPTIONS", ((asan != nullptr ? std::string(asan) + ":" : "") + option).c_str(), 1);
+    };
+    // A sanitizer build's leak check cannot work under ptrace; the rest of its checks can.
+    if (!options.UnderStrace.empty()) add_asan_option("detect_leaks=0");
+    // A preloaded library comes before the sanitizer's runtime, which it then must not mind.
+    const std::string preload = std::string("LD_PRELOAD=") + NO_UNNAMED_FILES_LIBRARY;
+    if (options.WithoutUnnamedFiles) {
+      add_asan_option("verify_asan_link_order=0");
+      if (options.UnderStrace.empty()) putenv(const_cast<char*>(preload.c_str()));
     }
     std::vector<char*> argv;
     if (!options.UnderStrace.empty()) {
       argv.push_back(const_cast<char*>(strace.c_str()));
+      // Preloaded into the program only, not into strace.
+      if (options.WithoutUnnamedFiles) {
+        argv.push_back(const_cast<char*>("-E"));
+        argv.push_back(const_cast<char*>(preload.c_str()));
+      }
       for (const std::string& argument : options.UnderStrace) argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(const_cast<char*>(options.Binary.c_str()));

@@ -25,6 +25,8 @@ struct RunOptions {
   // Arguments that go before the program's own: the run becomes
   // "strace UNDER_STRACE... PROGRAM ARGUMENTS...".
   std::vector<std::string> UnderStrace;
+  // The run meets a file system without unnamed files (O_TMPFILE is refused).
+  bool WithoutUnnamedFiles = false;
 };
 
 struct ProgramRun {

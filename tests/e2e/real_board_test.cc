@@ -2,6 +2,9 @@
 // the command line, command lines split as DOS splits them, and an afiles
 // directory that refuses new files.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,51 @@ TEST(RealBoard, DriveLettersInStatusDatAndOnTheCommandLine) {
        nullptr,
        nullptr,
        nullptr},
+      {"a template on drive Z",
+       "C:\\TG\\DATA\\",
+       "C:\\TG\\AFILES\\",
+       {"1", "z:\\OTHER.ANS", "OUT.ANS"},
+       {"ZANTOBEL_DRIVE_Z=dir/art"},
+       0,
+       "",
+       "dosc/TG/AFILES/OUT.ANS",
+       "other User 1"},
+      {"a template above the drive's root",
+       "C:\\TG\\DATA\\",
+       "C:\\TG\\AFILES\\",
+       {"1", "C:\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd", "OUT.ANS"},
+       {},
+       0,
+       nullptr,
+       nullptr,
+       nullptr},
+      {"a template above the root by way of a directory",
+       "C:\\TG\\DATA\\",
+       "C:\\TG\\AFILES\\",
+       {"1", "C:\\TG\\..\\..\\TG\\INFO.ANS", "OUT.ANS"},
+       {"ZANTOBEL_DRIVE_C=dir/dosc"},
+       0,
+       nullptr,
+       nullptr,
+       nullptr},
+      {"a data directory above the drive's root",
+       "C:\\..\\TG\\DATA\\",
+       "C:\\TG\\AFILES\\",
+       {"1", "INFO.ANS", "OUT.ANS"},
+       {},
+       3,
+       "Runtime error 003 at LoadCallerRecord.\r\n",
+       nullptr,
+       nullptr},
+      {"down and up again stays on the drive",
+       "C:\\TG\\.\\..\\TG\\DATA\\",
+       "C:\\TG\\AFILES\\",
+       {"1", "C:\\TG\\..\\TG\\INFO.ANS", "OUT.ANS"},
+       {},
+       0,
+       "",
+       "dosc/TG/AFILES/OUT.ANS",
+       "User 1"},
       {"a name without a drive keeps its meaning",
        "\\nowhere\\DATA\\",
        "C:\\TG\\AFILES\\",
@@ -210,6 +258,8 @@ TEST(RealBoard, CommandLineIsSplitAsDosSplitsIt) {
       {"a CR LF after the switches", {"1", "info.ans", "out.ans", "-a\r\n"}, "@!User 1"},
       {"a TAB after the user number", {"1\t", "info.ans", "out.ans"}, "User 1"},
       {"a trailing blank", {"2 ", "info.ans", "out.ans"}, "User 2"},
+      {"leading blanks", {"   2", "info.ans", "out.ans"}, "User 2"},
+      {"doubled blanks in one argument", {"2  info.ans   out.ans"}, "User 2"},
       {"two words in one argument", {"1 info.ans", "out.ans"}, "User 1"},
       {"an empty argument is skipped", {"", "2", "", "info.ans", "out.ans"}, "User 2"},
       {"control characters separate", {"2\x01info.ans\x1fout.ans"}, "User 2"},
@@ -255,6 +305,126 @@ TEST(RealBoard, AfilesThatRefusesNewFilesHasItsScreenRewrittenInPlace) {
     EXPECT_EQ(bbs.Screen(), c.Screen);
     EXPECT_EQ(bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
   }
+}
+
+}  // namespace
+}  // namespace zantobel::test
+
+namespace zantobel::test {
+namespace {
+
+// An afiles directory that the unprivileged run may not add files to, with
+// a screen it may write: the screen is rewritten in place.
+struct InPlaceBoard {
+  InPlaceBoard() {
+    bbs.WriteTemplate("@N");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    chmod(bbs.Dir.Path("AFILES/out.ans").c_str(), 0666);
+    chmod(bbs.Dir.Path("AFILES").c_str(), 0755);
+  }
+  ProgramRun Run(const std::vector<std::string>& arguments, RunOptions options) const {
+    options.Binary = program;
+    options.AsUnprivilegedUser = true;
+    return bbs.Run(arguments, options);
+  }
+  StartedProgram Start(const std::vector<std::string>& arguments, RunOptions options) const {
+    options.Binary = program;
+    options.AsUnprivilegedUser = true;
+    return StartProgram(bbs.Dir.Root, arguments, options);
+  }
+
+  BbsDirectory bbs{3};
+  std::string program = bbs.CopyOfProgram();
+};
+
+const std::string kRefused = FatalBytes("Runtime error 005 at ConvertTemplate.\r\n");
+
+TEST(RealBoard, InPlaceRewriteTouchesNoOtherFile) {
+  const struct {
+    const char* Name;
+    const char* Template;  // the argument
+    const char* LinkedTo;  // made a second name of the screen, with its bytes
+  } cases[] = {
+      {"the template is the screen", "AFILES\\OUT.ANS", nullptr},
+      {"the template is a hard link to the screen", "info.ans", "info.ans"},
+      {"the screen has another name", "info.ans", "DATA/notes.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const InPlaceBoard board;
+    board.bbs.Dir.Write("AFILES/out.ans", "@N, the previous screen");
+    if (c.LinkedTo != nullptr) {
+      std::remove(board.bbs.Dir.Path(c.LinkedTo).c_str());
+      ASSERT_EQ(link(board.bbs.Dir.Path("AFILES/out.ans").c_str(), board.bbs.Dir.Path(c.LinkedTo).c_str()), 0);
+    }
+    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, {});
+    EXPECT_EQ(run.ExitStatus, 5);
+    EXPECT_EQ(run.Console, kRefused);
+    EXPECT_EQ(board.bbs.Screen(), "@N, the previous screen");
+    EXPECT_EQ(board.bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
+  }
+}
+
+TEST(RealBoard, InPlaceRunsBesideEachOtherLeaveOneWholeScreen) {
+  const InPlaceBoard board;
+  std::string art;
+  while (art.size() < (2u << 20)) art += "@N\x1b[5C|\r\n";
+  board.bbs.WriteTemplate(art);
+  const auto screen_of = [&](int user) {
+    std::string screen;
+    for (std::size_t line = 0; line < art.size() / 9; ++line)
+      screen += "User " + std::to_string(user) + "\x1b[4D\x1b[5C|\r\n";
+    return screen;
+  };
+  // The first run stops before its second block of the screen; the second
+  // run comes while the first holds a part-written screen.
+  const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
+  RunOptions paused;
+  paused.UnderStrace = {
+      "-f", "-o", "/dev/null", "-P", screen_path, "-e", "trace=write", "-e", "inject=write:delay_enter=1500000:when=2"};
+  const StartedProgram first = board.Start({"1", "info.ans", "out.ans"}, paused);
+  const auto screen_size = static_cast<off_t>(screen_of(1).size());
+  bool part_written = false;
+  for (int wait = 0; wait < 5000 && !part_written; ++wait) {
+    usleep(1000);
+    struct stat info {};
+    part_written = stat(screen_path.c_str(), &info) == 0 && info.st_size >= 65536 && info.st_size < screen_size;
+  }
+  ASSERT_TRUE(part_written);
+  const ProgramRun second = board.Run({"2", "info.ans", "out.ans"}, {});
+  const ProgramRun first_run = FinishProgram(first);
+  EXPECT_EQ(first_run.ExitStatus, 0);
+  EXPECT_EQ(second.ExitStatus, 0);
+  const std::string screen = board.bbs.Screen();
+  EXPECT_TRUE(screen == screen_of(1) || screen == screen_of(2)) << screen.size() << " bytes: " << screen.substr(0, 40);
+}
+
+TEST(RealBoard, InPlaceRewriteFollowsNoLinkPutInPlaceOfTheScreen) {
+  // The screen is swapped for a link to another file while the run is
+  // about to open it.
+  const InPlaceBoard board;
+  board.bbs.Dir.Write("DATA/victim.txt", "another file");
+  chmod(board.bbs.Dir.Path("DATA/victim.txt").c_str(), 0666);
+  const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
+  RunOptions slowed;
+  // Named as the program names it: strace runs in the BBS directory.
+  slowed.UnderStrace = {"-f",
+                        "-o",
+                        "/dev/null",
+                        "-P",
+                        "AFILES/out.ans",
+                        "-e",
+                        "trace=openat,open",
+                        "-e",
+                        "inject=openat,open:delay_enter=2000000"};
+  const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, slowed);
+  usleep(1000000);
+  ASSERT_EQ(std::remove(screen_path.c_str()), 0);
+  ASSERT_EQ(symlink(board.bbs.Dir.Path("DATA/victim.txt").c_str(), screen_path.c_str()), 0);
+  const ProgramRun run = FinishProgram(started);
+  EXPECT_EQ(run.ExitStatus, 5);
+  EXPECT_EQ(run.Console, kRefused);
+  EXPECT_EQ(board.bbs.Dir.Read("DATA/victim.txt"), "another file");
 }
 
 }  // namespace

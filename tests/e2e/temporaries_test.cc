@@ -1,0 +1,175 @@
+// The screen's temporary files on every kind of file system: without
+// locks, without /proc, without unnamed files; what a run removes of what
+// dead runs left, and what it leaves alone.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/bbs_directory.h"
+
+namespace zantobel::test {
+namespace {
+
+std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
+  std::vector<std::string> names = bbs.Dir.List("AFILES");
+  std::erase(names, "out.ans");
+  return names;
+}
+
+const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
+
+// Where a run was killed as it renamed its finished file over the screen:
+// its temporary is left, whole. Returns its name in AFILES.
+std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
+  RunOptions killed;
+  killed.UnderStrace = {"-f",
+                        "-o",
+                        "/dev/null",
+                        "-e",
+                        "trace=rename,renameat,renameat2",
+                        "-e",
+                        "inject=rename,renameat,renameat2:signal=SIGKILL"};
+  EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, killed).Signal, SIGKILL);
+  const std::vector<std::string> left = Leftovers(bbs);
+  EXPECT_EQ(left.size(), 1u);
+  return left.empty() ? "" : left[0];
+}
+
+RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
+  RunOptions options;
+  options.UnderStrace = {"-f", "-o", "/dev/null", "-e", "trace=" + calls, "-e", "inject=" + calls + ":error=" + error};
+  options.WithoutUnnamedFiles = without_unnamed_files;
+  return options;
+}
+
+TEST(Temporaries, FileSystemsWithoutLocksRunUnlocked) {
+  for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+    for (bool without_unnamed_files : {false, true}) {
+      SCOPED_TRACE(std::string(error) + (without_unnamed_files ? ", without unnamed files" : ""));
+      BbsDirectory bbs;
+      bbs.WriteTemplate("@N");
+      bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+      const RunOptions unlocked = Injecting("flock", error, without_unnamed_files);
+      ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, unlocked);
+      EXPECT_EQ(run.ExitStatus, 0);
+      EXPECT_EQ(run.Console, BannerBytes());
+      EXPECT_EQ(bbs.Screen(), "User 1");
+      EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+
+      // Without locks a dead run's temporary cannot be told from a live one's: it stays.
+      const std::string left = LeaveADeadRunsTemporary(bbs);
+      run = bbs.Run({"2", "info.ans", "out.ans"}, unlocked);
+      EXPECT_EQ(run.ExitStatus, 0);
+      EXPECT_EQ(bbs.Screen(), "User 2");
+      EXPECT_EQ(Leftovers(bbs), std::vector<std::string>{left});
+    }
+  }
+}
+
+TEST(Temporaries, UnnamedFilesThatCannotBeNamedAreNotUsed) {
+  // No /proc, and a kernel that lets no unprivileged process link a
+  // descriptor: every link of the unnamed file fails.
+  for (bool unprivileged : {false, true}) {
+    SCOPED_TRACE(unprivileged ? "unprivileged" : "as root");
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    chmod(bbs.Dir.Path("AFILES").c_str(), 0777);
+    chmod(bbs.Dir.Path("AFILES/out.ans").c_str(), 0666);
+    RunOptions options = unprivileged ? bbs.Unprivileged() : RunOptions{};
+    const RunOptions no_links = Injecting("linkat,link", "ENOENT", false);
+    options.UnderStrace = no_links.UnderStrace;
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Console, BannerBytes());
+    EXPECT_EQ(bbs.Screen(), "User 1");
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+  }
+}
+
+TEST(Temporaries, OnlyADeadRunsTemporaryIsRemoved) {
+  enum class Change { kNone, kOtherOwner, kSecondLink, kHeldByALiveRun, kIsTheTemplate, kSysOpsFile };
+  const struct {
+    const char* Name;
+    Change What;
+    bool Removed;
+  } cases[] = {
+      {"a dead run's", Change::kNone, true},
+      {"another user's", Change::kOtherOwner, false},
+      {"one with a second name", Change::kSecondLink, false},
+      {"one a live run holds", Change::kHeldByALiveRun, false},
+      {"the template being read", Change::kIsTheTemplate, false},
+      {"a file of the SysOp's named like one", Change::kSysOpsFile, false},
+  };
+  for (bool without_unnamed_files : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (without_unnamed_files ? ", without unnamed files" : ""));
+      BbsDirectory bbs;
+      bbs.WriteTemplate("@N");
+      std::string left = LeaveADeadRunsTemporary(bbs);
+      const std::string path = bbs.Dir.Path("AFILES/" + left);
+      std::string template_name = "info.ans";
+      int holder = -1;
+      switch (c.What) {
+        case Change::kNone:
+          break;
+        case Change::kOtherOwner:
+          ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+          break;
+        case Change::kSecondLink:
+          ASSERT_EQ(link(path.c_str(), bbs.Dir.Path("DATA/kept").c_str()), 0);
+          break;
+        case Change::kHeldByALiveRun:
+          holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+          ASSERT_EQ(flock(holder, LOCK_EX), 0);
+          break;
+        case Change::kIsTheTemplate:
+          template_name = "AFILES\\" + left;
+          break;
+        case Change::kSysOpsFile:
+          ASSERT_EQ(std::remove(path.c_str()), 0);
+          left = ".zantobel-0123456789abcdef.tmp";
+          bbs.Dir.Write("AFILES/" + left, "User 1");
+          break;
+      }
+      RunOptions options;
+      options.WithoutUnnamedFiles = without_unnamed_files;
+      const ProgramRun run = bbs.Run({"2", template_name, "out.ans"}, options);
+      if (holder >= 0) close(holder);
+      EXPECT_EQ(run.ExitStatus, 0);
+      EXPECT_EQ(bbs.Screen(), c.What == Change::kIsTheTemplate ? "User 1" : "User 2");
+      EXPECT_EQ(bbs.Dir.Exists("AFILES/" + left), !c.Removed);
+      if (!c.Removed) {
+        EXPECT_EQ(bbs.Dir.Read("AFILES/" + left), "User 1");
+      }
+      EXPECT_EQ(Leftovers(bbs).size(), c.Removed ? 0u : 1u);
+    }
+  }
+}
+
+TEST(Temporaries, ARunDoesNotListTheAfilesDirectory) {
+  // What dead runs left is found by the screen's own temporary names, so
+  // a run costs the same however many screens the afiles directory holds.
+  for (bool without_unnamed_files : {false, true}) {
+    SCOPED_TRACE(without_unnamed_files ? "without unnamed files" : "with unnamed files");
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    for (int n = 0; n < 20; ++n) bbs.Dir.Write("AFILES/screen" + std::to_string(n) + ".ans", "x");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    const std::string log = bbs.Dir.Path("strace.log");
+    RunOptions traced;
+    traced.UnderStrace = {"-f", "-o", log, "-P", "AFILES", "-e", "trace=getdents,getdents64"};
+    traced.WithoutUnnamedFiles = without_unnamed_files;
+    ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
+    EXPECT_EQ(bbs.Screen(), "User 1");
+    const std::string calls = bbs.Dir.Read("strace.log");
+    EXPECT_EQ(calls.find("getdents"), std::string::npos) << calls;
+  }
+}
+
+}  // namespace
+}  // namespace zantobel::test
