@@ -13,7 +13,7 @@ int ReadStatusFile(std::optional<StatusPaths>& paths) {
   paths.reset();
   // Spelled as the BBS spells it; in a directory that cannot be listed the
   // lookup also tries STATUS.DAT and status.dat.
-  int fd;
+  FileHandle fd;
   if (OpenForReading("Status.Dat", fd) != 0) return 0;
   std::array<std::uint8_t, kStatusRecordSize> record;
   const int read_error = ReadExactlyAt(fd, record.data(), record.size(), 0);

@@ -9,7 +9,7 @@ namespace zantobel {
 namespace {
 
 // Opens data_path + "user.lst" and counts its whole records.
-int OpenUserFile(std::string_view data_path, int& fd, std::uint64_t& record_count) {
+int OpenUserFile(std::string_view data_path, FileHandle& fd, std::uint64_t& record_count) {
   if (int error = OpenForReading(CutFileName(std::string(data_path) + "user.lst"), fd)) return error;
   std::uint64_t size = 0;
   if (int error = FileSize(fd, size)) {
@@ -24,7 +24,7 @@ int OpenUserFile(std::string_view data_path, int& fd, std::uint64_t& record_coun
 
 int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record) {
   record.reset();
-  int fd;
+  FileHandle fd;
   std::uint64_t record_count = 0;
   if (int error = OpenUserFile(data_path, fd, record_count)) return error;
   if (user_number < 0 || static_cast<std::uint64_t>(user_number) >= record_count) return CloseFile(fd);
@@ -41,7 +41,7 @@ int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::
 
 int LoadEveryCallerRecord(std::string_view data_path, std::vector<UserRecord>& records) {
   records.clear();
-  int fd;
+  FileHandle fd;
   std::uint64_t record_count = 0;
   if (int error = OpenUserFile(data_path, fd, record_count)) return error;
   int read_error = 0;

@@ -1,7 +1,6 @@
 #include "console/screens.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 #include "console/version.h"
@@ -114,9 +113,22 @@ void ShowStop(Console& console, Stop stop) {
 
 void ShowRuntimeError(Console& console, int number, const char* step) {
   char line[96];
-  const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", number, step);
-  if (length > 0)
-    WritePlain(console, std::string_view(line, std::min(sizeof line - 1, static_cast<std::size_t>(length))));
+  char* end = line;
+  const auto append = [&](std::string_view text) {
+    for (char c : text) {
+      if (end != line + sizeof line) *end++ = c;
+    }
+  };
+  char digits[12];
+  const std::string_view number_text(
+      digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+  append("Runtime error ");
+  if (number >= 0) append(std::string_view("00").substr(0, number_text.size() < 3 ? 3 - number_text.size() : 0));
+  append(number_text);
+  append(" at ");
+  append(step);
+  append(".\r\n");
+  WritePlain(console, std::string_view(line, static_cast<std::size_t>(end - line)));
 }
 
 }  // namespace zantobel

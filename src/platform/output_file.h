@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 struct OutputFile {
-  int Fd = -1;
+  FileHandle Fd = -1;
   std::string Directory;  // host directory the screen is written in
   std::string FinalPath;  // host path the screen gets
   std::string TempPath;   // the temporary's name once it has one
