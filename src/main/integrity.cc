@@ -54,7 +54,8 @@ ZANTOBEL_READS_RAW_MEMORY std::uint64_t LoadWord(const std::uint8_t* p) {
 // the multiplier busy; address and length are in the seed, so neither a
 // moved block nor the zero padding of the last word can hide a change.
 ZANTOBEL_READS_RAW_MEMORY std::uint64_t ChecksumBytes(std::span<const std::uint8_t> bytes, std::uint64_t address) {
-  std::uint64_t lane0 = bytes.size(), lane1 = kMultiplier ^ address, lane2 = ~std::uint64_t{bytes.size()}, lane3 = address;
+  const std::uint64_t size = bytes.size();  // 64 bits whatever the width of size_t
+  std::uint64_t lane0 = size, lane1 = kMultiplier ^ address, lane2 = ~size, lane3 = address;
   const std::uint8_t* p = bytes.data();
   const std::uint8_t* const end = p + bytes.size();
   for (; end - p >= 32; p += 32) {
