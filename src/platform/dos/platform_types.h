@@ -13,6 +13,10 @@ inline constexpr FileHandle kStandardOutput = 1;
 // The program, its stack and its buffers share one 64 KB segment.
 inline constexpr std::size_t kFileBufferSize = 2 * 1024;
 
+// Only code characters below 128 have a table entry (every listed code is
+// ASCII); the others are unlisted without one.
+inline constexpr std::size_t kCodeLookupSize = 128;
+
 // The console is the PC text screen itself, written through the video BIOS
 // at the cursor; nothing is gathered.
 struct Console {

@@ -8,8 +8,9 @@
 
 namespace zantobel {
 
-// The stack keeps this much of the segment below where it starts.
-inline constexpr std::size_t kStackReserve = 20 * 1024;
+// The stack keeps this much of the segment below where it starts: the
+// deepest run measured needs about 11 KB (docs/benchmark.md).
+inline constexpr std::size_t kStackReserve = 16 * 1024;
 
 // Sets the heap up below the stack's reserve; called once at start-up.
 void StartHeap();

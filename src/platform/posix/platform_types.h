@@ -13,6 +13,9 @@ inline constexpr FileHandle kStandardOutput = 1;
 // Large buffers make one system call per 128 KiB of template or screen.
 inline constexpr std::size_t kFileBufferSize = 128 * 1024;
 
+// Every code character has its replacement in one table, looked up directly.
+inline constexpr std::size_t kCodeLookupSize = 256;
+
 // The console is a terminal standing in for the PC text screen: the text
 // goes out as UTF-8 and the colours as ANSI codes, gathered in Pending.
 struct Console {
