@@ -30,7 +30,7 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd) {
 }
 
 bool CanOpenForReading(std::string_view dos_name) {
-  FileHandle fd;
+  FileHandle fd = -1;
   if (OpenForReading(dos_name, fd) != 0) return false;
   return CloseFile(fd) == 0;
 }

@@ -105,7 +105,7 @@ int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t li
 }
 
 int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
-  FileHandle fd;
+  FileHandle fd = -1;
   if (int error = OpenHandle(path, 0, fd)) return error;
   std::uint64_t size = 0;
   int error = FileSize(fd, size);
@@ -118,7 +118,7 @@ int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) 
 }
 
 int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  FileHandle fd;
+  FileHandle fd = -1;
   if (int error = OpenHandle(path, 1, fd)) return error;
   std::uint32_t position = 0;
   int error = offset > 0xFFFFFFFF ? kDosDiskWriteError : Seek(fd, 0, static_cast<std::uint32_t>(offset), position);
