@@ -17,9 +17,10 @@ inline constexpr int kDosDiskReadError = 100;   // a read returned fewer bytes t
 inline constexpr int kDosDiskWriteError = 101;  // a write stored fewer bytes than asked
 inline constexpr int kDosHeapOverflow = 203;    // the run-time error for memory that ran out
 
-// The DOS error number for a host errno value set by an open, size query,
-// seek, rename or close. Reads and writes report kDosDiskReadError and
-// kDosDiskWriteError whatever the host said.
+// The DOS error number for the error an open, size query, seek, rename or
+// close met: an errno value on POSIX, DOS's own number on DOS. Reads and
+// writes report kDosDiskReadError and kDosDiskWriteError whatever the
+// system said.
 int DosErrorNumber(int host_errno);
 
 }  // namespace zantobel

@@ -1,12 +1,20 @@
-// The produced screen, replaced atomically.
+// The produced screen, replaced as safely as the system allows.
 //
-// The bytes go to a new file in the target directory that has no name (or,
-// where the file system cannot do that, a hidden temporary name created
-// exclusively). Only CommitOutputFile gives it the final name, in one
-// rename, so the BBS never shows a torn screen and a failed run leaves the
-// previous screen as it was. Replacing in one step needs write access to the
-// directory: where it refuses new files, an existing screen that we may
-// write is truncated and written again in place instead.
+// On POSIX, atomically: the bytes go to a new file in the target directory
+// that has no name (or, where the file system cannot do that, a hidden
+// temporary name created exclusively). Only CommitOutputFile gives it the
+// final name, in one rename, so the BBS never shows a torn screen and a
+// failed run leaves the previous screen as it was. Replacing in one step
+// needs write access to the directory: where it refuses new files, an
+// existing screen that we may write is truncated and written again in place
+// instead.
+//
+// On DOS, which has no atomic replace, the bytes go to the screen's base
+// name with the extension "$$$" in the same directory (a leftover of a run
+// that died is taken over); CommitOutputFile commits and closes it, deletes
+// the old screen and renames it. After a crash the old screen is whole, or
+// the new one is whole under the temporary name. A read-only screen is
+// refused (005) and stays.
 #pragma once
 
 #include <string>
@@ -35,7 +43,9 @@ int CreateOutputFile(std::string_view dos_path, OutputFile& output);
 
 // Syncs the new screen's data to the disk and renames it over the final
 // name. Returns 0, or the DOS error number (101 when the data cannot be
-// synced); on failure no temporary is left behind.
+// synced); on failure no temporary is left behind, but for a rename that
+// fails on DOS after the old screen is gone: the temporary then holds the
+// only screen, whole, and stays.
 int CommitOutputFile(OutputFile& output);
 
 // Closes and removes the unfinished file; the final name is not touched.
