@@ -269,6 +269,23 @@ TEST_F(DosPlatformTest, FailedCommitIs101AndKeepsTheOldScreen) {
   EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
 }
 
+TEST_F(DosPlatformTest, ScreenNamedLikeItsTemporaryIsWrittenInPlace) {
+  fake.Files["AFILES\\INFO1.$$$"].Contents = ToBytes("old screen");
+  EXPECT_EQ(Run({"1", "INFO.ANS", "info1.$$$"}), 0);
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "Hi JOHN DOE!\x1b[6D\x1b[5C|");
+  const std::vector<std::string> expected = {"create AFILES\\INFO1.$$$", "commit AFILES\\INFO1.$$$",
+                                             "close AFILES\\INFO1.$$$"};
+  EXPECT_EQ(fake.Calls, expected);
+}
+
+TEST_F(DosPlatformTest, ScreenThatIsADirectoryIs005) {
+  fake.Directories.insert("AFILES\\SUB\\");
+  EXPECT_EQ(Run({"1", "INFO.ANS", "SUB"}), 5);
+  EXPECT_EQ(Run({"1", "INFO.ANS", "SUB\\"}), 5);
+  EXPECT_EQ(Run({"1", "INFO.ANS", "NEW\\"}), 3);
+  EXPECT_TRUE(fake.Calls.empty());
+}
+
 TEST_F(DosPlatformTest, ReadOnlyScreenIs005AndStays) {
   fake.Files["AFILES\\INFO1.ANS"].Attributes = kReadOnly;
   EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 5);

@@ -44,7 +44,8 @@ std::uint8_t* StackPointer() {
 void* Allocate(std::size_t size) {
   constexpr std::size_t kHeader = sizeof(std::size_t);
   const std::size_t rounded = (size + 3) & ~std::size_t{3};
-  if (rounded < size || rounded > static_cast<std::size_t>(heap.Limit - heap.Top) - kHeader) OutOfMemory();
+  const auto room = static_cast<std::size_t>(heap.Limit - heap.Top);
+  if (rounded < size || room < kHeader || rounded > room - kHeader) OutOfMemory();
   *reinterpret_cast<std::size_t*>(heap.Top) = rounded;
   std::uint8_t* block = heap.Top + kHeader;
   heap.Top = block + rounded;
