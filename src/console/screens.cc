@@ -123,7 +123,7 @@ void ShowRuntimeError(Console& console, int number, const char* step) {
   const std::string_view number_text(
       digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
   append("Runtime error ");
-  if (number >= 0) append(std::string_view("00").substr(0, number_text.size() < 3 ? 3 - number_text.size() : 0));
+  for (std::size_t width = number_text.size(); width < 3; ++width) append("0");  // three digits at least
   append(number_text);
   append(" at ");
   append(step);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/dos/dos_calls.h"
+#include "platform/dos_error.h"
 #include "platform/process.h"
 
 // From the linker script: the first byte past the program's data.
@@ -15,8 +16,6 @@ extern "C" std::uint8_t __heap_start[];
 
 namespace zantobel {
 namespace {
-
-constexpr int kDosHeapOverflow = 203;
 
 // The heap grows from the end of the data towards the stack. Each block
 // has its size in front; freeing the last block gives its room back, which
