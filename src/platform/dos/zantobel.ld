@@ -26,4 +26,5 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array*) }
 }
 ASSERT(_ZN8zantobel15kIntegrityStampE == __readonly_end, "the integrity stamp must open the writable data")
-ASSERT(__heap_start < 0xC000, "the program leaves too little of its segment for heap and stack")
+/* The stack keeps 16 KB (runtime.h); the heap needs about 5 KB. */
+ASSERT(__heap_start < 0xA000, "the program leaves too little of its segment for heap and stack")
