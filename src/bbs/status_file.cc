@@ -17,7 +17,7 @@ int ReadStatusFile(std::optional<StatusPaths>& paths) {
   // written first, else the first match in byte order.
   int resource_error = 0;
   if (!CanOpenForReading("Status.Dat", resource_error)) return resource_error;
-  int fd;
+  FileHandle fd;
   if (int error = OpenForReading("status.dat", fd)) return error;
   // Read no further than the file reached when it was opened: a file of
   // /proc says 0 and has more.

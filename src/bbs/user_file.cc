@@ -9,7 +9,7 @@ namespace zantobel {
 namespace {
 
 // Opens data_path + "user.lst" and counts its whole records.
-int OpenUserFile(std::string_view data_path, int& fd, std::uint64_t& record_count) {
+int OpenUserFile(std::string_view data_path, FileHandle& fd, std::uint64_t& record_count) {
   if (int error = OpenForReading(CutFileName(std::string(data_path) + "user.lst"), fd)) return error;
   std::uint64_t size = 0;
   if (int error = FileSize(fd, size)) {
@@ -24,24 +24,23 @@ int OpenUserFile(std::string_view data_path, int& fd, std::uint64_t& record_coun
 
 int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record) {
   record.reset();
-  int fd;
+  FileHandle fd;
   std::uint64_t record_count = 0;
   if (int error = OpenUserFile(data_path, fd, record_count)) return error;
   if (user_number < 0 || static_cast<std::uint64_t>(user_number) >= record_count) return CloseFile(fd);
 
-  UserRecord loaded;
+  // Read in place: the record is 2 KB, which counts on the DOS program's stack.
+  UserRecord& loaded = record.emplace();
   const std::uint64_t offset = static_cast<std::uint64_t>(user_number) * kUserRecordSize;
   const int read_error = ReadExactlyAt(fd, loaded.Bytes.data(), loaded.Bytes.size(), offset);
   const int close_error = CloseFile(fd);
-  if (read_error != 0) return read_error;
-  if (close_error != 0) return close_error;
-  record = loaded;
-  return 0;
+  if (read_error != 0 || close_error != 0) record.reset();
+  return read_error != 0 ? read_error : close_error;
 }
 
 int LoadEveryCallerRecord(std::string_view data_path, std::vector<UserRecord>& records) {
   records.clear();
-  int fd;
+  FileHandle fd;
   std::uint64_t record_count = 0;
   if (int error = OpenUserFile(data_path, fd, record_count)) return error;
   int read_error = 0;

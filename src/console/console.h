@@ -1,30 +1,25 @@
-// The colour console: our stand-in for the PC text screen on a terminal.
+// The colour console: the PC text screen, or its stand-in on a terminal.
 //
-// Text is CP437 and goes out as UTF-8. Colours are the 16 PC colours by
-// number (16 and up: number mod 16, blinking), written as ANSI SGR codes
-// that set only the foreground and blink. Lines wrap at 80 columns as on
-// the PC screen, and line ends are CR LF. Output is gathered and written in
-// one go by FlushConsole; the same bytes go out whether or not standard
-// output is a terminal.
+// Colours are the 16 PC colours by number (16 and up: number mod 16,
+// blinking); setting one changes only the foreground and blink. Lines wrap
+// at 80 columns as on the PC screen, and line ends are CR LF. The Console
+// itself is the platform's (platform/platform_types.h): on a terminal the
+// output is gathered and written in one go by FlushConsole.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "platform/platform_types.h"
 
 namespace zantobel {
 
 inline constexpr int kConsoleColumns = 80;
 inline constexpr int kBlinkingLightRed = 28;
 
-struct Console {
-  int Fd = 1;
-  std::string Pending;  // bytes not yet written
-  int Column = 0;       // characters on the current screen line
-};
-
 void ClearScreen(Console& console);
 void SetTextColour(Console& console, int colour);
-// The normal colour is the terminal's own default.
+// The normal colour: on the PC screen the colour found at the cursor when
+// the program started, without blink; on a terminal its own default.
 void RestoreNormalColour(Console& console);
 void WriteText(Console& console, std::string_view cp437_text);
 void WriteLineEnd(Console& console);
@@ -33,8 +28,8 @@ void WriteLineEnd(Console& console);
 // pipe, say) does not stop the run: the screen file is the program's work.
 void FlushConsole(Console& console);
 
-// Flushes, then writes bytes as they are, outside the colours and the wrap;
-// allocates nothing.
+// Flushes, then writes bytes as they are to standard output, outside the
+// colours and the wrap; allocates nothing.
 void WritePlain(Console& console, std::string_view bytes);
 
 }  // namespace zantobel

@@ -1,8 +1,7 @@
 #include "console/screens.h"
 
-#include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "console/version.h"
@@ -154,9 +153,22 @@ void ShowStop(Console& console, Stop stop) {
 
 void ShowRuntimeError(Console& console, int number, const char* step) {
   char line[96];
-  const int length = std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", number, step);
-  if (length > 0)
-    WritePlain(console, std::string_view(line, std::min(sizeof line - 1, static_cast<std::size_t>(length))));
+  char* end = line;
+  const auto append = [&](std::string_view text) {
+    for (char c : text) {
+      if (end != line + sizeof line) *end++ = c;
+    }
+  };
+  char digits[12];
+  const std::string_view number_text(
+      digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+  append("Runtime error ");
+  for (std::size_t width = number_text.size(); width < 3; ++width) append("0");  // three digits at least
+  append(number_text);
+  append(" at ");
+  append(step);
+  append(".\r\n");
+  WritePlain(console, std::string_view(line, static_cast<std::size_t>(end - line)));
 }
 
 }  // namespace zantobel

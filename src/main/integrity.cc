@@ -54,7 +54,8 @@ ZANTOBEL_READS_RAW_MEMORY std::uint64_t LoadWord(const std::uint8_t* p) {
 // the multiplier busy; address and length are in the seed, so neither a
 // moved block nor the zero padding of the last word can hide a change.
 ZANTOBEL_READS_RAW_MEMORY std::uint64_t ChecksumBytes(std::span<const std::uint8_t> bytes, std::uint64_t address) {
-  std::uint64_t lane0 = bytes.size(), lane1 = kMultiplier ^ address, lane2 = ~bytes.size(), lane3 = address;
+  const std::uint64_t size = bytes.size();  // 64 bits whatever the width of size_t
+  std::uint64_t lane0 = size, lane1 = kMultiplier ^ address, lane2 = ~size, lane3 = address;
   const std::uint8_t* p = bytes.data();
   const std::uint8_t* const end = p + bytes.size();
   for (; end - p >= 32; p += 32) {
@@ -77,6 +78,13 @@ std::array<std::uint8_t, kElfHeaderSize> HeaderWithoutSectionFields(const std::u
   return copy;
 }
 
+constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+
+// Only an ELF file has section fields to leave out; a DOS program's image is covered whole.
+bool IsElfFile(std::span<const std::uint8_t> bytes) {
+  return std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes.begin());
+}
+
 std::array<std::uint8_t, kStampMarkerSize> Marker() {
   std::array<std::uint8_t, kStampMarkerSize> marker;
   for (std::size_t i = 0; i < kStampMarkerSize; ++i) marker[i] = kIntegrityStamp[i];
@@ -97,7 +105,7 @@ std::uint64_t ProgramChecksum(const ProgramSegments& segments) {
     const ProgramSegment& segment = segments.Segment[i];
     std::span<const std::uint8_t> bytes = segment.Bytes;
     std::uint64_t address = segment.Address;
-    if (segment.FileOffset == 0 && bytes.size() >= kElfHeaderSize) {
+    if (segment.FileOffset == 0 && bytes.size() >= kElfHeaderSize && IsElfFile(bytes)) {
       state = Mix(state, ChecksumBytes(HeaderWithoutSectionFields(bytes.data()), address));
       bytes = bytes.subspan(kElfHeaderSize);
       address += kElfHeaderSize;
@@ -129,14 +137,16 @@ std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8
   if (entry_size < 56 || table > file.size() || entries > (file.size() - table) / entry_size) return std::nullopt;
   ProgramSegments segments;
   for (std::uint64_t i = 0; i < entries; ++i) {
-    const std::uint8_t* header = &file[table + i * entry_size];
+    const std::uint8_t* header = &file[static_cast<std::size_t>(table + i * entry_size)];
     const std::uint64_t type = LoadLittleEndian(header, 4), flags = LoadLittleEndian(header + 4, 4);
     if (type != kLoadable || (flags & kWritable) != 0) continue;
     const std::uint64_t offset = LoadLittleEndian(header + 8, 8), size = LoadLittleEndian(header + 32, 8);
     if (offset > file.size() || size > file.size() - offset || segments.Count == kMaxProgramSegments) {
       return std::nullopt;
     }
-    segments.Segment[segments.Count++] = {LoadLittleEndian(header + 16, 8), offset, file.subspan(offset, size)};
+    segments.Segment[segments.Count++] = {
+        LoadLittleEndian(header + 16, 8), offset,
+        file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size))};
   }
   return segments;
 }

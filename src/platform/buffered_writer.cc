@@ -16,7 +16,7 @@ void WriteThrough(BufferedWriter& writer, const std::uint8_t* data, std::size_t 
 
 }  // namespace
 
-BufferedWriter MakeWriter(int fd, std::size_t capacity) {
+BufferedWriter MakeWriter(FileHandle fd, std::size_t capacity) {
   BufferedWriter writer;
   writer.Fd = fd;
   writer.Buffer.reset(new std::uint8_t[capacity]);

@@ -13,10 +13,12 @@
 #include <span>
 #include <vector>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 struct BufferedWriter {
-  int Fd = -1;
+  FileHandle Fd = -1;
   std::vector<std::uint8_t>* Sink = nullptr;  // when set, the bytes go here instead of to Fd
   std::unique_ptr<std::uint8_t[]> Buffer;     // not cleared, so only what is written becomes resident
   std::size_t Capacity = 0;
@@ -24,10 +26,10 @@ struct BufferedWriter {
   bool Failed = false;
 };
 
-inline constexpr std::size_t kWriteBufferSize = 128 * 1024;
+inline constexpr std::size_t kWriteBufferSize = kFileBufferSize;
 
 // A writer to fd with a buffer of capacity bytes.
-BufferedWriter MakeWriter(int fd, std::size_t capacity = kWriteBufferSize);
+BufferedWriter MakeWriter(FileHandle fd, std::size_t capacity = kWriteBufferSize);
 
 // A writer into sink, which grows with what is written.
 BufferedWriter MakeMemoryWriter(std::vector<std::uint8_t>& sink, std::size_t capacity = kWriteBufferSize);

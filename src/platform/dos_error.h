@@ -24,9 +24,10 @@ constexpr bool RanOutOfResources(int dos_error) {
   return dos_error == kDosTooManyOpenFiles || dos_error == kDosHeapOverflow;
 }
 
-// The DOS error number for a host errno value set by an open, size query,
-// seek, rename or close. Reads and writes report kDosDiskReadError and
-// kDosDiskWriteError whatever the host said.
+// The DOS error number for the error an open, size query, seek, rename or
+// close met: an errno value on POSIX, DOS's own number on DOS. Reads and
+// writes report kDosDiskReadError and kDosDiskWriteError whatever the
+// system said.
 int DosErrorNumber(int host_errno);
 
 }  // namespace zantobel

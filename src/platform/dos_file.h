@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 // File names and paths hold at most this many characters.
@@ -19,7 +21,7 @@ std::string CutFileName(std::string_view name);
 // reading only. Returns 0 and sets fd, or the DOS error number. Only a
 // regular file opens: a directory, a FIFO or a device gives
 // kDosAccessDenied, and the open never blocks.
-int OpenForReading(std::string_view dos_name, int& fd);
+int OpenForReading(std::string_view dos_name, FileHandle& fd);
 
 // True when the file named by dos_name opens for reading (and so closes
 // again). When it does not because the run ran out of file handles or

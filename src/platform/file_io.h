@@ -8,30 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 // Writes all of bytes to fd. Returns 0, or kDosDiskWriteError when the
 // system stores fewer bytes.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes);
+int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes);
 
 // Reads up to size bytes into data. Returns how many were read, 0 at the
 // end of the file, or -1 for a failed read.
-long ReadSome(int fd, std::uint8_t* data, std::size_t size);
+long ReadSome(FileHandle fd, std::uint8_t* data, std::size_t size);
 
 // Reads exactly size bytes at offset. Returns 0, or kDosDiskReadError for a
 // short or failed read.
-int ReadExactlyAt(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset);
+int ReadExactlyAt(FileHandle fd, std::uint8_t* data, std::size_t size, std::uint64_t offset);
 
 // The size of the open file fd. Returns 0 or the DOS error number.
-int FileSize(int fd, std::uint64_t& size);
+int FileSize(FileHandle fd, std::uint64_t& size);
 
 // Closes fd. Returns 0 or the DOS error number.
-int CloseFile(int fd);
+int CloseFile(FileHandle fd);
 
 // Everything left to read from fd, up to the size the file has when this
 // is called, into contents. Returns 0, or kDosDiskReadError for a failed
 // read or a file larger than limit bytes.
-int ReadToEnd(int fd, std::vector<std::uint8_t>& contents, std::size_t limit);
+int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit);
 
 // For the build's tools: a whole file at path, and bytes written into one
 // at offset. Return 0 or the DOS error number.

@@ -24,8 +24,9 @@ struct ProgramSegments {
 };
 
 // The read-only loadable segments of the running program, in the order of
-// its program headers, with the bytes as they stand in memory. Needs no
-// access to the program's file. None when they cannot be found.
+// its program headers, with the bytes as they stand in memory (on DOS, the
+// one image of the .COM up to its writable data). Needs no access to the
+// program's file. None when they cannot be found.
 ProgramSegments LoadedReadOnlySegments();
 
 }  // namespace zantobel

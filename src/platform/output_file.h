@@ -1,35 +1,44 @@
-// The produced screen, replaced atomically.
+// The produced screen, replaced as safely as the system allows.
 //
-// The bytes go to a new file in the target directory that has no name (or,
-// where the file system cannot do that or the file could not be named
-// later, a hidden temporary name created exclusively). Only
-// CommitOutputFile gives it the final name, in one rename, so the BBS never
-// shows a torn screen and a failed run leaves the previous screen as it
-// was. Replacing in one step needs write access to the directory: where it
-// refuses new files, an existing screen that we may write is truncated and
-// written again in place instead, under an exclusive lock, so runs beside
-// each other leave one caller's whole screen. Only that way can a killed
-// or failed run leave a torn screen.
+// On POSIX, atomically: the bytes go to a new file in the target directory
+// that has no name (or, where the file system cannot do that or the file
+// could not be named later, a hidden temporary name created exclusively).
+// Only CommitOutputFile gives it the final name, in one rename, so the BBS
+// never shows a torn screen and a failed run leaves the previous screen as
+// it was. Replacing in one step needs write access to the directory: where
+// it refuses new files, an existing screen that we may write is truncated
+// and written again in place instead, under an exclusive lock, so runs
+// beside each other leave one caller's whole screen. Only that way can a
+// killed or failed run leave a torn screen.
 //
 // Every screen has four temporary names of its own, ".zantobel-<16 hex
 // digits>.tmp" from a hash of the screen's name, each held under an
 // exclusive lock by the run that writes it; only a fifth run beside them
 // takes a random one. A run finds what a dead run of the same screen left
 // by those names alone, whatever else the directory holds.
+//
+// On DOS, which has no atomic replace, the bytes go to the screen's base
+// name with the extension "$$$" in the same directory (a leftover of a run
+// that died is taken over); CommitOutputFile commits and closes it, deletes
+// the old screen and renames it. After a crash the old screen is whole, or
+// the new one is whole under the temporary name. A read-only screen is
+// refused (005) and stays.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 struct OutputFile {
-  int Fd = -1;
-  std::string Directory;  // host directory the screen is written in
-  std::string FinalPath;  // host path the screen gets
-  std::string TempPath;   // the temporary's name once it has one
-  bool InPlace = false;   // writing the screen itself: the directory takes no new files
-  int SourceFd = -1;      // the open template: never written, truncated or removed
+  FileHandle Fd = -1;
+  std::string Directory;     // host directory the screen is written in
+  std::string FinalPath;     // host path the screen gets
+  std::string TempPath;      // the temporary's name once it has one
+  bool InPlace = false;      // writing the screen itself: the directory takes no new files
+  FileHandle SourceFd = -1;  // the open template: never written, truncated or removed
 };
 
 // Prepares the screen named by dos_path (found like DOS would, so an
@@ -42,11 +51,13 @@ struct OutputFile {
 // run holds. Rewriting in place refuses (kDosAccessDenied) a screen with
 // more than one link or that is the template itself. Returns 0, or the DOS
 // error number of the failed step.
-int CreateOutputFile(std::string_view dos_path, int source_fd, OutputFile& output);
+int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, OutputFile& output);
 
 // Syncs the new screen's data to the disk and renames it over the final
 // name. Returns 0, or the DOS error number (101 when the data cannot be
-// synced); on failure no temporary is left behind.
+// synced); on failure no temporary is left behind, but for a rename that
+// fails on DOS after the old screen is gone: the temporary then holds the
+// only screen, whole, and stays.
 int CommitOutputFile(OutputFile& output);
 
 // Closes and removes the unfinished file; the final name is not touched.

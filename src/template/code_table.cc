@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "bbs/record_fields.h"
@@ -116,12 +115,16 @@ std::size_t FieldRoom(const FieldSource& field) {
     case FieldType::kText:
       break;
   }
-  std::set<std::size_t> offsets = {kUserRecordSize};
+  // The nearest field after this one that any code reads, or the record's end.
+  std::size_t next = kUserRecordSize;
+  const auto take = [&](std::size_t offset) {
+    if (offset > field.Offset && offset < next) next = offset;
+  };
   for (const CodeEntry& entry : kCodeTable) {
-    offsets.insert(entry.Source.Offset);
-    if (entry.ShownAs == Rendering::kRatio) offsets.insert(entry.Divisor.Offset);
+    take(entry.Source.Offset);
+    if (entry.ShownAs == Rendering::kRatio) take(entry.Divisor.Offset);
   }
-  return *offsets.upper_bound(field.Offset) - field.Offset;
+  return next - field.Offset;
 }
 
 namespace {

@@ -10,12 +10,19 @@
 
 #include <cstdint>
 
+#include "template/wide_unsigned.h"
+
 namespace zantobel {
 
 inline constexpr int kSignificandBits = 40;
 
-// Exact products and quotients of significands and powers of ten need 128 bits.
+// Exact products and quotients of significands and powers of ten need 128
+// bits: the compiler's own type where it has one, else two 64-bit halves.
+#if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Wide;
+#else
+using Wide = WideUnsigned;
+#endif
 
 struct Real40 {
   bool Negative = false;

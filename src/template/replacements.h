@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 inline constexpr std::size_t kReplacementCapacity = 40;
@@ -16,7 +18,10 @@ struct Replacement {
   std::array<std::uint8_t, kReplacementCapacity> Text{};
 };
 
-using ReplacementTable = std::array<Replacement, 256>;
+// Indexed by the code character. Where the platform keeps memory short,
+// characters from kCodeLookupSize on have no entry and are unlisted.
+using ReplacementTable = std::array<Replacement, kCodeLookupSize>;
+static_assert(kCodeLookupSize >= 128 && kCodeLookupSize <= 256, "every listed code is an ASCII character");
 
 // Stores text, cut to 40 characters.
 void SetReplacement(Replacement& replacement, std::string_view text);

@@ -6,7 +6,7 @@
 
 namespace zantobel {
 
-TemplateReader MakeReader(int fd, std::size_t capacity) {
+TemplateReader MakeReader(FileHandle fd, std::size_t capacity) {
   TemplateReader reader;
   reader.Fd = fd;
   reader.Buffer.reset(new std::uint8_t[capacity + kReadSlack]);

@@ -12,14 +12,16 @@
 #include <memory>
 #include <span>
 
+#include "platform/platform_types.h"
+
 namespace zantobel {
 
 inline constexpr std::uint8_t kDosEndOfFile = 0x1A;
-inline constexpr std::size_t kReadBufferSize = 128 * 1024;
+inline constexpr std::size_t kReadBufferSize = kFileBufferSize;
 inline constexpr std::size_t kReadSlack = 64;
 
 struct TemplateReader {
-  int Fd = -1;
+  FileHandle Fd = -1;
   std::unique_ptr<std::uint8_t[]> Buffer;  // Capacity bytes, then kReadSlack; not cleared
   std::size_t Capacity = 0;
   std::size_t Position = 0;
@@ -34,7 +36,7 @@ struct TemplateReader {
 };
 
 // A reader of fd with a buffer of capacity bytes; set Unread to the file's size.
-TemplateReader MakeReader(int fd, std::size_t capacity = kReadBufferSize);
+TemplateReader MakeReader(FileHandle fd, std::size_t capacity = kReadBufferSize);
 
 // A reader of bytes held in memory.
 TemplateReader MakeMemoryReader(std::span<const std::uint8_t> bytes);

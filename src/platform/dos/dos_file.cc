@@ -1,0 +1,40 @@
+// Opening the BBS's files for reading on DOS: DOS finds the names itself.
+#include "platform/dos_file.h"
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos_error.h"
+#include "platform/file_io.h"
+
+namespace zantobel {
+
+std::string CutFileName(std::string_view name) { return std::string(name.substr(0, kFileNameCapacity)); }
+
+int OpenForReading(std::string_view dos_name, FileHandle& fd) {
+  DosName name;
+  if (!ToDosName(dos_name, name)) return kDosPathNotFound;
+  DosRegisters registers;
+  registers.AX = 0x3D00;  // read only
+  registers.DsDx = name.Text;
+  Int21(registers);
+  if (registers.Carry) return DosErrorNumber(FailedWith(registers));
+  const FileHandle opened = registers.AX;
+  // Only a file is read: a device (NUL, CON, AUX, also as "nul.txt" or
+  // "SUB\NUL") opens too, and is refused like an unreadable file.
+  if (IsDevice(opened)) {
+    CloseFile(opened);
+    return kDosAccessDenied;
+  }
+  fd = opened;
+  return 0;
+}
+
+bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
+  FileHandle fd = -1;
+  int error = OpenForReading(dos_name, fd);
+  if (error == 0) error = CloseFile(fd);
+  resource_error = RanOutOfResources(error) ? error : 0;
+  return error == 0;
+}
+
+}  // namespace zantobel

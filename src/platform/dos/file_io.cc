@@ -1,0 +1,130 @@
+// Reading and writing through DOS handles (int 21h).
+#include "platform/file_io.h"
+
+#include <algorithm>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos_error.h"
+
+namespace zantobel {
+namespace {
+
+// One transfer moves at most this many bytes (CX is 16 bits).
+constexpr std::size_t kLargestTransfer = 0x8000;
+
+int Seek(FileHandle fd, std::uint8_t origin, std::uint32_t offset, std::uint32_t& position) {
+  DosRegisters registers;
+  registers.AX = static_cast<std::uint16_t>(0x4200 | origin);
+  registers.BX = static_cast<std::uint16_t>(fd);
+  registers.CX = static_cast<std::uint16_t>(offset >> 16);
+  registers.DX = static_cast<std::uint16_t>(offset);
+  Int21(registers);
+  if (registers.Carry) return DosErrorNumber(FailedWith(registers));
+  position = static_cast<std::uint32_t>(registers.DX) << 16 | registers.AX;
+  return 0;
+}
+
+// Opens an ordinary name, found as DOS finds it; mode 0 reads, 1 writes.
+int OpenHandle(const std::string& path, std::uint8_t mode, FileHandle& fd) {
+  DosRegisters registers;
+  registers.AX = static_cast<std::uint16_t>(0x3D00 | mode);
+  registers.DsDx = path.c_str();
+  Int21(registers);
+  if (registers.Carry) return DosErrorNumber(FailedWith(registers));
+  fd = registers.AX;
+  return 0;
+}
+
+}  // namespace
+
+int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes) {
+  // A write of no bytes would cut the file at the position: none is made.
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(bytes.size(), kLargestTransfer);
+    DosRegisters registers;
+    registers.AX = 0x4000;
+    registers.BX = static_cast<std::uint16_t>(fd);
+    registers.CX = static_cast<std::uint16_t>(size);
+    registers.DsDx = bytes.data();
+    Int21(registers);
+    // DOS reports a full disk as a write of fewer bytes.
+    if (registers.Carry || registers.AX == 0) return kDosDiskWriteError;
+    bytes = bytes.subspan(std::min<std::size_t>(registers.AX, size));
+  }
+  return 0;
+}
+
+long ReadSome(FileHandle fd, std::uint8_t* data, std::size_t size) {
+  DosRegisters registers;
+  registers.AX = 0x3F00;
+  registers.BX = static_cast<std::uint16_t>(fd);
+  registers.CX = static_cast<std::uint16_t>(std::min(size, kLargestTransfer));
+  registers.DsDx = data;
+  Int21(registers);
+  if (registers.Carry) return -1;
+  return registers.AX;
+}
+
+int ReadExactlyAt(FileHandle fd, std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+  std::uint32_t position = 0;
+  if (offset > 0xFFFFFFFF || Seek(fd, 0, static_cast<std::uint32_t>(offset), position) != 0) return kDosDiskReadError;
+  for (std::size_t done = 0; done < size;) {
+    const long got = ReadSome(fd, data + done, size - done);
+    if (got <= 0) return kDosDiskReadError;
+    done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int FileSize(FileHandle fd, std::uint64_t& size) {
+  // The end's position is the size; the position is put back where it was.
+  std::uint32_t position = 0, end = 0, back = 0;
+  if (int error = Seek(fd, 1, 0, position)) return error;
+  if (int error = Seek(fd, 2, 0, end)) return error;
+  if (int error = Seek(fd, 0, position, back)) return error;
+  size = end;
+  return 0;
+}
+
+int CloseFile(FileHandle fd) {
+  DosRegisters registers;
+  registers.AX = 0x3E00;
+  registers.BX = static_cast<std::uint16_t>(fd);
+  Int21(registers);
+  return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
+}
+
+int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit) {
+  contents.clear();
+  std::uint8_t block[512];
+  for (long got; (got = ReadSome(fd, block, sizeof block)) != 0;) {
+    if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit) return kDosDiskReadError;
+    contents.insert(contents.end(), block, block + got);
+  }
+  return 0;
+}
+
+int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
+  FileHandle fd = -1;
+  if (int error = OpenHandle(path, 0, fd)) return error;
+  std::uint64_t size = 0;
+  int error = FileSize(fd, size);
+  if (error == 0) {
+    contents.resize(static_cast<std::size_t>(size));
+    error = ReadExactlyAt(fd, contents.data(), contents.size(), 0);
+  }
+  const int close_error = CloseFile(fd);
+  return error != 0 ? error : close_error;
+}
+
+int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  FileHandle fd = -1;
+  if (int error = OpenHandle(path, 1, fd)) return error;
+  std::uint32_t position = 0;
+  int error = offset > 0xFFFFFFFF ? kDosDiskWriteError : Seek(fd, 0, static_cast<std::uint32_t>(offset), position);
+  if (error == 0) error = WriteAll(fd, bytes);
+  const int close_error = CloseFile(fd);
+  return error != 0 ? error : close_error;
+}
+
+}  // namespace zantobel

@@ -1,0 +1,33 @@
+// The screen the console writes on. On DOS it is the PC text screen,
+// written through the video BIOS; on a POSIX system a terminal stands in
+// for it. The console (console/console.h) keeps the column and the wrap;
+// these write what it asks for.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform_types.h"
+
+namespace zantobel {
+
+// Clears the screen and puts the cursor in its top left corner.
+void ClearTextScreen(Console& console);
+
+// Sets the foreground colour (0 to 15) and the blink; the background stays.
+void SetScreenColour(Console& console, int foreground, bool blink);
+
+// Back to the normal colour, foreground and background.
+void RestoreScreenColour(Console& console);
+
+// One CP437 character at the cursor, which moves on (but never past the
+// last column: the console ends the line first).
+void PutScreenCharacter(Console& console, std::uint8_t character);
+
+// CR LF: the start of the next line, scrolling at the bottom.
+void PutScreenLineEnd(Console& console);
+
+// Writes what is gathered. A screen that cannot be written to does not
+// stop the run: the screen file is the program's work.
+void FlushTextScreen(Console& console);
+
+}  // namespace zantobel
