@@ -27,29 +27,47 @@ int Count(const std::vector<int>& numbers, std::size_t index) {
   return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
 }
 
-void SetColours(Attributes& colours, const std::vector<int>& numbers) {
-  // The ANSI colour order is not the PC's: ANSI 1 is red, PC 1 is blue.
-  static constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int n : numbers) {
-    if (n == 0) {
-      colours = Attributes{};
-    } else if (n == 1) {
-      colours.Bold = true;
-    } else if (n == 5) {
-      colours.Blink = true;
-    } else if (n == 22) {
-      colours.Bold = false;
-    } else if (n == 25) {
-      colours.Blink = false;
-    } else if (n >= 30 && n <= 37) {
-      colours.Foreground = kPcColour[n - 30];
-    } else if (n >= 40 && n <= 47) {
-      colours.Background = kPcColour[n - 40];
-    }
+ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
+  if (screen.RowSlot.empty()) screen.RowSlot.assign(kMaxScreenRows, -1);
+  std::int32_t& slot = screen.RowSlot[static_cast<std::size_t>(row)];
+  if (slot < 0) {
+    slot = static_cast<std::int32_t>(screen.Slots.size());
+    screen.Slots.emplace_back();
+    screen.SlotRows.push_back(row);
+    screen.Height = std::max(screen.Height, row + 1);
+  }
+  return screen.Slots[static_cast<std::size_t>(slot)];
+}
+
+void Clear(ScreenModel& screen) {
+  for (int row : screen.SlotRows) screen.RowSlot[static_cast<std::size_t>(row)] = -1;
+  screen.Slots.clear();
+  screen.SlotRows.clear();
+  screen.Height = 0;
+}
+
+void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) {
+  if (screen.Overwritten != nullptr && cell.Writer != kNoWriter) screen.Overwritten->push_back(cell.Writer);
+  cell = Cell{byte, screen.Colours, tag, ++screen.Stamps};
+}
+
+// Blanks the columns [from, to) of row, where something was drawn on it.
+void EraseColumns(ScreenModel& screen, int row, int from, int to, std::uint32_t tag) {
+  const std::int32_t slot = SlotOf(screen, row);
+  if (slot < 0) return;
+  ScreenRow& cells = screen.Slots[static_cast<std::size_t>(slot)];
+  for (int column = from; column < to; ++column) Put(screen, cells[static_cast<std::size_t>(column)], ' ', tag);
+}
+
+// Erases rows [from, to) whole.
+void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
+  for (std::size_t i = 0; i < screen.SlotRows.size(); ++i) {
+    const int row = screen.SlotRows[i];
+    if (row >= from && row < to) EraseColumns(screen, row, 0, kScreenColumns, tag);
   }
 }
 
-void RunSequence(ScreenModel& screen, char final) {
+bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
   const std::vector<int> numbers = Numbers(screen.Parameters);
   CellPosition& cursor = screen.Cursor;
   switch (final) {
@@ -72,10 +90,23 @@ void RunSequence(ScreenModel& screen, char final) {
       break;
     case 'J':
       if (numbers[0] == 2) {
-        screen.Rows.clear();
+        Clear(screen);
         cursor = {};
+      } else if (numbers[0] == 1) {
+        EraseRows(screen, 0, cursor.Row, tag);
+        EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
+        return true;
+      } else if (numbers[0] == 0) {
+        EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
+        EraseRows(screen, cursor.Row + 1, kMaxScreenRows, tag);
+        return true;
       }
       break;
+    case 'K':
+      if (numbers[0] == 0) EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
+      if (numbers[0] == 1) EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
+      if (numbers[0] == 2) EraseColumns(screen, cursor.Row, 0, kScreenColumns, tag);
+      return numbers[0] <= 2;
     case 's':
       screen.Saved = cursor;
       break;
@@ -83,20 +114,19 @@ void RunSequence(ScreenModel& screen, char final) {
       cursor = screen.Saved;
       break;
     case 'm':
-      SetColours(screen.Colours, numbers);
+      SetColours(screen.Colours, screen.Parameters);
       break;
     default:
       break;
   }
+  return false;
 }
 
 Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
   Drawn drawn;
   CellPosition& cursor = screen.Cursor;
   if (cursor.Row >= kMaxScreenRows) return drawn;
-  if (static_cast<int>(screen.Rows.size()) <= cursor.Row) screen.Rows.resize(static_cast<std::size_t>(cursor.Row) + 1);
-  screen.Rows[static_cast<std::size_t>(cursor.Row)][static_cast<std::size_t>(cursor.Column)] =
-      Cell{byte, screen.Colours, tag};
+  Put(screen, RowForDrawing(screen, cursor.Row)[static_cast<std::size_t>(cursor.Column)], byte, tag);
   drawn.DrewCell = true;
   drawn.At = cursor;
   if (++cursor.Column == kScreenColumns) {
@@ -107,6 +137,32 @@ Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
 }
 
 }  // namespace
+
+void SetColours(Attributes& colours, const std::string& parameters) {
+  // The ANSI colour order is not the PC's: ANSI 1 is red, PC 1 is blue.
+  static constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int n : Numbers(parameters)) {
+    if (n == 0) {
+      colours = Attributes{};
+    } else if (n == 1) {
+      colours.Bold = true;
+    } else if (n == 5) {
+      colours.Blink = true;
+    } else if (n == 22) {
+      colours.Bold = false;
+    } else if (n == 25) {
+      colours.Blink = false;
+    } else if (n >= 30 && n <= 37) {
+      colours.Foreground = kPcColour[n - 30];
+    } else if (n >= 40 && n <= 47) {
+      colours.Background = kPcColour[n - 40];
+    }
+  }
+}
+
+bool WouldClear(const ScreenModel& screen, std::uint8_t byte) {
+  return !screen.Ended && screen.State == SequenceState::kControl && byte == 'J' && Numbers(screen.Parameters)[0] == 2;
+}
 
 Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
   Drawn drawn;
@@ -129,10 +185,10 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     case SequenceState::kControl:
       if (byte >= 0x40 && byte <= 0x7E) {
         screen.State = SequenceState::kNone;
-        RunSequence(screen, static_cast<char>(byte));
+        drawn.Erased = RunSequence(screen, static_cast<char>(byte), tag);
         drawn.EndedSequence = true;
         drawn.Final = static_cast<char>(byte);
-      } else {
+      } else if (screen.Parameters.size() < 64) {
         screen.Parameters += static_cast<char>(byte);
       }
       return drawn;
@@ -155,8 +211,9 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
 }
 
 const Cell* CellAt(const ScreenModel& screen, CellPosition position) {
-  if (position.Row < 0 || position.Row >= static_cast<int>(screen.Rows.size())) return nullptr;
-  return &screen.Rows[static_cast<std::size_t>(position.Row)][static_cast<std::size_t>(position.Column)];
+  const std::int32_t slot = SlotOf(screen, position.Row);
+  if (slot < 0 || position.Column < 0 || position.Column >= kScreenColumns) return nullptr;
+  return &screen.Slots[static_cast<std::size_t>(slot)][static_cast<std::size_t>(position.Column)];
 }
 
 }  // namespace zantobel
