@@ -125,6 +125,8 @@ struct Report {
   std::size_t Callers = 0;  // callers of the user file checked
   std::vector<std::string> MadeUp;
   std::optional<CallerCheck> Shown;
+  std::string ShownName;
+  std::vector<CellPosition> Marked;  // the shown caller's problem cells
 };
 
 void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
@@ -134,6 +136,12 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
     ++report.Callers;
   }
   CallerCheck check = CheckTemplate(report.Art, caller, report.Options);
+  if (report.Options.KeepScreen) {
+    report.ShownName = caller.Name;
+    for (const Problem& problem : check.Problems) {
+      report.Marked.insert(report.Marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
+    }
+  }
   report.MoreProblems |= check.MoreProblems;
   const std::size_t index = report.Callers + report.MadeUp.size();
   for (Problem& problem : check.Problems) {
@@ -169,16 +177,19 @@ void CheckRecord(void* context, std::uint64_t number, const UserRecord& record) 
 
 // "aligned for 100 callers and the widest and narrowest made-up callers"
 std::string AlignedFor(const Report& report) {
+  if (report.Shown && report.Callers == 1) return "aligned for " + report.ShownName;
   std::vector<std::string> parts;
-  if (report.Callers > 0) parts.push_back(std::to_string(report.Callers) + (report.Callers == 1 ? " caller" : " callers"));
+  if (report.Callers > 0)
+    parts.push_back(std::to_string(report.Callers) + (report.Callers == 1 ? " caller" : " callers"));
   if (report.MadeUp.size() == 2 && report.MadeUp[0] == "the widest caller" &&
       report.MadeUp[1] == "the narrowest caller") {
     parts.push_back("the widest and narrowest made-up callers");
   } else {
-    for (const std::string& name : report.MadeUp) parts.push_back(name.substr(0, name.size() - 7) + "made-up caller");
+    for (const std::string& name : report.MadeUp) parts.push_back(name.substr(0, name.size() - 6) + "made-up caller");
   }
   std::string text = "aligned for ";
-  for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
   return text;
 }
 
@@ -219,11 +230,7 @@ int Check(const Arguments& arguments) {
   }
 
   if (report.Shown) {
-    std::vector<CellPosition> marked;
-    for (const Problem& problem : report.Shown->Problems) {
-      marked.insert(marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
-    }
-    const std::string screen = ShowScreen(report.Shown->Screen, marked);
+    const std::string screen = ShowScreen(report.Shown->Screen, report.Marked);
     std::fwrite(screen.data(), 1, screen.size(), stdout);
   }
   std::vector<const Reported*> lines;

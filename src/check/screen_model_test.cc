@@ -98,9 +98,9 @@ TEST(ScreenModel, ErasedCellsTakeTheBackgroundInForce) {
   screen.Overwritten = &overwritten;
   std::uint32_t tag = 0;
   for (char c : std::string("ab\x1b[44m\x1b[1K")) Feed(screen, static_cast<std::uint8_t>(c), tag++);
-  EXPECT_EQ(CellAt(screen, {0, 0})->Colours.Background, 1);  // ANSI 44 is PC blue
-  EXPECT_EQ(CellAt(screen, {0, 1})->Writer, tag - 1);         // the erase's final byte
-  EXPECT_EQ(CellAt(screen, {0, 2})->Writer, tag - 1);         // the cursor's cell is erased too
+  EXPECT_EQ(CellAt(screen, {0, 0})->Colours.Background, 1);    // ANSI 44 is PC blue
+  EXPECT_EQ(CellAt(screen, {0, 1})->Writer, tag - 1);          // the erase's final byte
+  EXPECT_EQ(CellAt(screen, {0, 2})->Writer, tag - 1);          // the cursor's cell is erased too
   EXPECT_EQ(overwritten, (std::vector<std::uint32_t>{0, 1}));  // only cells drawn on are reported
 }
 

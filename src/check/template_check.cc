@@ -46,8 +46,8 @@ std::string DescribeMove(Drift drift) {
     rows = Counted(static_cast<std::size_t>(std::abs(drift.Rows)), "row") + (drift.Rows > 0 ? " down" : " up");
   }
   if (drift.Columns != 0) {
-    columns = Counted(static_cast<std::size_t>(std::abs(drift.Columns)), "column") +
-              (drift.Columns > 0 ? " right" : " left");
+    columns =
+        Counted(static_cast<std::size_t>(std::abs(drift.Columns)), "column") + (drift.Columns > 0 ? " right" : " left");
   }
   if (rows.empty()) return columns;
   return columns.empty() ? rows : rows + " and " + columns;
@@ -186,11 +186,12 @@ struct Walk {
   // The next art piece is the sequence the converter gathered at a realignment, and the shift it undid.
   bool GatheredNext = false;
   std::string GatheredShift;
+  std::uint64_t UnreplacedEnd = 0;  // the art before this offset belongs to a code reported unreplaced
 
   // Flowing text: the template offsets [FlowStart, FlowEnd) after the last value.
   std::uint64_t FlowStart = 0;
   std::uint64_t FlowEnd = 0;
-  std::uint64_t ScanEnd = 0;                // where the last scan for flowing text stopped
+  std::uint64_t ScanEnd = 0;                 // where the last scan for flowing text stopped
   std::uint64_t ScanLastArtByte = kNowhere;  // and the last byte of art it met
 };
 
@@ -277,9 +278,9 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     } else if (value.UndoneAt != kNowhere) {
       const std::uint64_t end = std::min<std::uint64_t>(value.UndoneAt + 5, walk.Template.size());
       const std::string sequence = ShowSequence(walk.Template.subspan(value.UndoneAt, end - value.UndoneAt));
-      message = name + " is cut for " + walk.Caller->Name + " (" + rooms + "): " + sequence +
-                " is read as a cursor move, so the shift is undone before it; fix: move the cursor before it, or "
-                "write it so that no A to D is among its first five bytes";
+      message = name + " is cut for " + walk.Caller->Name + ": " + rooms + ", because " + sequence +
+                " is read as a cursor move, so the shift is undone before it; fix: move the cursor before " + sequence +
+                ", or write it so that no A to D is among its first five bytes";
     } else {
       message = name + " is cut for " + walk.Caller->Name + ": " + rooms;
     }
@@ -401,16 +402,15 @@ void ReportArt(Walk& walk) {
         const Cause* cause = art.Cause == kNoCause ? nullptr : &walk.Causes[art.Cause];
         key = cause != nullptr ? cause->Origin << 2 : (static_cast<std::uint64_t>(row) << 2 | 3);
         message = Quoted(byte) + " moves " + DescribeMove(moved) + " for " + caller;
-        if (art.Class == ArtClass::kText && !note) {
-          message += wraps ? ", text that wraps past column 80" : still_there ? ", text that draws over art" : ", text that is drawn over";
-        }
+        const bool text = art.Class == ArtClass::kText;
         if (cause != nullptr) {
           message += ": " + cause->Text;
-          if (cause->NothingMovesBack && !note) {
+          if (cause->NothingMovesBack && !text) {
             message += " and nothing moves the cursor back before the " + Quoted(byte);
           }
-          if (note) {
+          if (text) {
             message += ", and the text after it flows with it";
+            if (!note) message += wraps ? " past column 80" : still_there ? " over art" : ", where it is drawn over";
           } else if (cause->NothingMovesBack) {
             const std::size_t blanks = BlanksBefore(walk, art.Offset);
             message += blanks > 0 ? "; fix: put ESC[" + std::to_string(blanks) + "C in place of the " +
@@ -422,9 +422,10 @@ void ReportArt(Walk& walk) {
         }
         severity = std::abs(moved.Rows) * kScreenColumns + std::abs(moved.Columns);
       } else if (!still_there) {
-        message = Quoted(byte) + " is drawn over" + (shown != nullptr ? DrawnOverBy(walk, *shown) : "") + " for " + caller;
+        message =
+            Quoted(byte) + " is drawn over" + (shown != nullptr ? DrawnOverBy(walk, *shown) : "") + " for " + caller;
         key = (shown != nullptr && shown->Writer != kNoWriter ? static_cast<std::uint64_t>(shown->Writer & ~kValueTag)
-                                                               : art.Offset)
+                                                              : art.Offset)
                   << 2 |
               1;
         if (shown != nullptr && (shown->Writer & kValueTag) != 0) {
@@ -517,7 +518,8 @@ void ScanForText(Walk& walk, std::uint64_t start) {
       i += 2;  // a code: its value is a value, not art
       continue;
     }
-    const bool hyphen = byte == '-' && !(i > start && bytes[i - 1] == '-') && !(i + 1 < bytes.size() && bytes[i + 1] == '-');
+    const bool hyphen =
+        byte == '-' && !(i > start && bytes[i - 1] == '-') && !(i + 1 < bytes.size() && bytes[i + 1] == '-');
     const bool blank = IsBlank(byte) && colours.Background == 0;
     if (!IsTextCharacter(byte) && !hyphen && !blank) last_art = i;
     ++i;
@@ -531,30 +533,31 @@ void NoteSequence(Walk& walk, const Drawn& drawn, std::uint64_t offset) {
   if (walk.PendingShift == 0) return;
   const std::string sequence = ShowSequence(walk.Template.subspan(walk.SequenceStart, offset + 1 - walk.SequenceStart));
   if (IsRelativeMove(drawn.Final) && !Between(walk.Screen, walk.Editor).None() && walk.CurrentCause != kNoCause) {
-    ExtendCause(walk,
-                " and " + sequence +
-                    " is not seen as a cursor move: its letter is past the five bytes the converter looks at",
-                false, "write " + sequence + " with fewer digits, so that its letter is among its first five bytes");
+    ExtendCause(
+        walk,
+        " and " + sequence + " is not seen as a cursor move: its letter is past the five bytes the converter looks at",
+        false, "write " + sequence + " without leading zeros, so that its letter is among its first five bytes");
   }
   if (MovesCursor(drawn.Final, walk.Editor.Parameters) && !IsRelativeMove(drawn.Final)) walk.PlacedSince = sequence;
 }
 
 // A code the converter left as it stands because the sequence it gathered
 // while a shift was pending took the code's "@": the caller sees the code.
-void ReportUnreplacedCode(Walk& walk, std::uint64_t gathered, std::uint64_t at, const Drawn& drawn) {
+bool ReportUnreplacedCode(Walk& walk, std::uint64_t gathered, std::uint64_t at, const Drawn& drawn) {
   const std::uint64_t code_offset = at + 1;
   const std::uint8_t code = code_offset < walk.Template.size() ? walk.Template[code_offset] : kEndOfScreen;
   const Replacement& replacement = walk.Caller->Codes[code];
-  if (replacement.Length == 2 && replacement.Text[0] == '@' && replacement.Text[1] == code) return;  // unlisted
-  if (!drawn.DrewCell) return;
-  const std::uint64_t end = std::min<std::uint64_t>(std::max(gathered + 5, code_offset + 1), walk.Template.size());
+  if (replacement.Length == 2 && replacement.Text[0] == '@' && replacement.Text[1] == code) return false;  // unlisted
+  if (!drawn.DrewCell) return false;
+  const std::uint64_t end = std::min<std::uint64_t>(gathered + 5, walk.Template.size());
   const std::string sequence = ShowSequence(walk.Template.subspan(gathered, end - gathered));
   const std::string shift = walk.GatheredNext ? walk.GatheredShift : PendingShiftText(walk, walk.PendingShift);
   const std::string message = CodeName(code) + " is not replaced for " + walk.Caller->Name + ": " + sequence +
-                              " is taken whole while " + shift + " is pending, so the caller sees " +
-                              CodeName(code) + "; fix: undo the shift with a cursor move before the ESC, or move the "
-                                               "code away from the sequence";
+                              " is taken whole while " + shift + " is pending, so the caller sees " + CodeName(code) +
+                              "; fix: undo the shift with a cursor move before the ESC, or move the "
+                              "code away from the sequence";
   AddProblem(walk, Problem{ProblemKind::kCodeNotReplaced, false, at << 2, 0, drawn.At, message, 2, {}});
+  return true;
 }
 
 void WalkArt(Walk& walk, const ScreenPiece& piece) {
@@ -570,13 +573,16 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
     const bool over_art = NoteOverwritten(walk, static_cast<std::uint32_t>(offset));
     if (editor.DrewCell) {
       const std::int32_t slot = SlotOf(walk.Editor, editor.At.Row);
-      if (static_cast<std::size_t>(slot) >= walk.ArtRows.size()) walk.ArtRows.resize(static_cast<std::size_t>(slot) + 1);
+      if (static_cast<std::size_t>(slot) >= walk.ArtRows.size())
+        walk.ArtRows.resize(static_cast<std::size_t>(slot) + 1);
       ArtCell& art = walk.ArtRows[static_cast<std::size_t>(slot)][static_cast<std::size_t>(editor.At.Column)];
       Release(walk, art.Cause);
       const Cell& drawn = *CellAt(walk.Editor, editor.At);
       ArtClass art_class = ArtClass::kArt;
       if (IsBlank(byte) && drawn.Colours.Background == 0) {
         art_class = ArtClass::kBlank;
+      } else if (offset < walk.UnreplacedEnd) {
+        art_class = ArtClass::kBlank;  // reported as a code the caller sees unreplaced
       } else if (offset >= walk.FlowStart && offset < walk.FlowEnd) {
         art_class = ArtClass::kText;
       }
@@ -588,7 +594,12 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
         ++walk.Causes[art.Cause].References;
       }
     }
-    if (gathered && k >= 1 && byte == '@') ReportUnreplacedCode(walk, piece.TemplateOffset, offset, editor);
+    if (gathered && k >= 1 && byte == '@' && ReportUnreplacedCode(walk, piece.TemplateOffset, offset, editor)) {
+      // The "@" was drawn as art before it was known to be a code; the code's character follows.
+      ArtRow& row = walk.ArtRows[static_cast<std::size_t>(SlotOf(walk.Editor, editor.At.Row))];
+      row[static_cast<std::size_t>(editor.At.Column)].Class = ArtClass::kBlank;
+      walk.UnreplacedEnd = offset + 2;
+    }
     if (editor.EndedSequence) NoteSequence(walk, editor, offset);
     if (byte == '\r' && walk.PendingShift != 0 && walk.Editor.State == SequenceState::kNone) {
       walk.PlacedSince = "a line end";
@@ -713,7 +724,7 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
     cause.Text = shift + " is undone by only " + written + " columns: just two digits of it are written";
     cause.Fix = "move the cursor sooner, so that less than 100 is pending at a cursor move";
     StartCause(walk, std::move(cause));
-  } else if (before.None() && !walk.PlacedSince.empty()) {
+  } else if (!walk.PlacedSince.empty()) {
     cause.Text =
         shift + " is undone at " + gathered + ", after " + walk.PlacedSince + " had put the cursor in its place";
     cause.Fix = walk.PlacedSince == "a line end" ? "end the line with a cursor move"

@@ -48,12 +48,12 @@ enum class ProblemKind : std::uint8_t { kArtOutOfPlace, kValueCut, kCodeNotRepla
 
 struct Problem {
   ProblemKind Kind;
-  bool Note = false;       // flowing text that moves: reported, but no fault
-  std::uint64_t Origin;    // the template offset it arises from: the same problem for another caller has it too
-  int Page = 0;            // counting from 0: each ESC[2J starts a page
-  CellPosition Cell;       // on the template's own drawing
-  std::string Message;     // what the report says after "TEMPLATE:ROW:COLUMN: "
-  int Severity = 0;        // how far the art moves, or how much of the value is lost: for choosing among callers
+  bool Note = false;     // flowing text that moves: reported, but no fault
+  std::uint64_t Origin;  // the template offset it arises from: the same problem for another caller has it too
+  int Page = 0;          // counting from 0: each ESC[2J starts a page
+  CellPosition Cell;     // on the template's own drawing
+  std::string Message;   // what the report says after "TEMPLATE:ROW:COLUMN: "
+  int Severity = 0;      // how far the art moves, or how much of the value is lost: for choosing among callers
   std::vector<CellPosition> ScreenCells;  // with KeepScreen, on the last page: the cells that show it
 };
 
