@@ -364,6 +364,7 @@ struct ArtGroup {
   std::size_t More = 0;
   int Rows = 1;
   int LastRow;
+  bool TextNamed;  // the character named is a letter or punctuation: a border after it names the cause better
 };
 
 // Compares the art of the page in both drawings: one problem for each
@@ -436,7 +437,9 @@ void ReportArt(Walk& walk) {
         continue;
       }
       const std::uint64_t group_key = key << 1 | (note ? 1 : 0);
-      const auto [entry, first] = groups.try_emplace(group_key, ArtGroup{walk.PageProblems.size(), 0, 1, row});
+      const bool text_character = IsTextCharacter(byte) || byte == '-';
+      const auto [entry, first] =
+          groups.try_emplace(group_key, ArtGroup{walk.PageProblems.size(), 0, 1, row, text_character});
       if (first) {
         const std::size_t before = walk.PageProblems.size();
         AddProblem(walk, Problem{ProblemKind::kArtOutOfPlace, note, key, 0, at, message, severity, {}});
@@ -448,6 +451,13 @@ void ReportArt(Walk& walk) {
         ++entry->second.More;
         if (row != entry->second.LastRow) ++entry->second.Rows;
         entry->second.LastRow = row;
+        if (entry->second.TextNamed && !text_character) {
+          Problem& named = walk.PageProblems[entry->second.Problem];
+          named.Cell = at;
+          named.Message = message;
+          named.Severity = severity;
+          entry->second.TextNamed = false;
+        }
       }
       if (walk.Options.KeepScreen && art.ScreenCell >= 0) {
         walk.PageProblems[entry->second.Problem].ScreenCells.push_back(screen);
