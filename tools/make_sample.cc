@@ -260,8 +260,8 @@ std::string HabitsBytes(bool mended) {
   // blanks as some ANSI editors save them, or the cursor move that mends it.
   const auto to_border = [&](int written, bool with_move) {
     const int gap = kHabitsRight - 1 - written;
-    return (with_move ? CursorForward(gap) : std::string(static_cast<std::size_t>(gap), ' ')) + kBorderColour +
-           border + line_end;
+    return (with_move ? CursorForward(gap) : std::string(static_cast<std::size_t>(gap), ' ')) + kBorderColour + border +
+           line_end;
   };
   const std::string title = " Habits that break alignment ";
   std::string art = kBorderColour + Cp437(U"\u2554\u2550\u2550") + title +

@@ -9,23 +9,26 @@ constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kEndOfScreen = 0x1A;
 
 // The parameters of a control sequence: numbers separated by ";", an empty
-// or missing one as 0.
-std::vector<int> Numbers(const std::string& parameters) {
-  std::vector<int> numbers(1, 0);
-  for (char c : parameters) {
-    if (c == ';') {
-      numbers.push_back(0);
-    } else if (c >= '0' && c <= '9') {
-      numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 99999);
+// or missing one as 0. Sequences seldom have more than a few; the rest are dropped.
+struct Numbers {
+  static constexpr std::size_t kMost = 16;
+  std::array<int, kMost> Values{};
+  std::size_t Count = 1;
+  explicit Numbers(const std::string& parameters) {
+    for (char c : parameters) {
+      if (c == ';') {
+        if (Count < kMost) ++Count;
+      } else if (c >= '0' && c <= '9') {
+        int& value = Values[Count - 1];
+        value = std::min(value * 10 + (c - '0'), 99999);
+      }
     }
   }
-  return numbers;
-}
+  int operator[](std::size_t index) const { return index < Count ? Values[index] : 0; }
+};
 
 // A count of 0 or none means 1, as on a BBS caller's terminal.
-int Count(const std::vector<int>& numbers, std::size_t index) {
-  return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
-}
+int CountOf(const Numbers& numbers, std::size_t index) { return numbers[index] > 0 ? numbers[index] : 1; }
 
 ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
   if (screen.RowSlot.empty()) screen.RowSlot.assign(kMaxScreenRows, -1);
@@ -68,25 +71,25 @@ void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
 }
 
 bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
-  const std::vector<int> numbers = Numbers(screen.Parameters);
+  const Numbers numbers(screen.Parameters);
   CellPosition& cursor = screen.Cursor;
   switch (final) {
     case 'A':
-      cursor.Row = std::max(0, cursor.Row - Count(numbers, 0));
+      cursor.Row = std::max(0, cursor.Row - CountOf(numbers, 0));
       break;
     case 'B':
-      cursor.Row = std::min(kMaxScreenRows - 1, cursor.Row + Count(numbers, 0));
+      cursor.Row = std::min(kMaxScreenRows - 1, cursor.Row + CountOf(numbers, 0));
       break;
     case 'C':
-      cursor.Column = std::min(kScreenColumns - 1, cursor.Column + Count(numbers, 0));
+      cursor.Column = std::min(kScreenColumns - 1, cursor.Column + CountOf(numbers, 0));
       break;
     case 'D':
-      cursor.Column = std::max(0, cursor.Column - Count(numbers, 0));
+      cursor.Column = std::max(0, cursor.Column - CountOf(numbers, 0));
       break;
     case 'H':
     case 'f':
-      cursor.Row = std::min(kMaxScreenRows, Count(numbers, 0)) - 1;
-      cursor.Column = std::min(kScreenColumns, Count(numbers, 1)) - 1;
+      cursor.Row = std::min(kMaxScreenRows, CountOf(numbers, 0)) - 1;
+      cursor.Column = std::min(kScreenColumns, CountOf(numbers, 1)) - 1;
       break;
     case 'J':
       if (numbers[0] == 2) {
@@ -141,7 +144,9 @@ Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
 void SetColours(Attributes& colours, const std::string& parameters) {
   // The ANSI colour order is not the PC's: ANSI 1 is red, PC 1 is blue.
   static constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int n : Numbers(parameters)) {
+  const Numbers numbers(parameters);
+  for (std::size_t i = 0; i < numbers.Count; ++i) {
+    const int n = numbers[i];
     if (n == 0) {
       colours = Attributes{};
     } else if (n == 1) {

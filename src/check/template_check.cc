@@ -794,7 +794,8 @@ CallerCheck CheckTemplate(std::span<const std::uint8_t> template_bytes, const Ch
   walk.Check = &check;
   walk.Screen.Overwritten = &walk.Overwritten;
   TemplateReader reader = MakeMemoryReader(walk.Template);
-  BufferedWriter writer = MakeMemoryWriter(walk.Output);
+  // A small buffer: the pieces are walked every few thousand, and a check per caller starts afresh.
+  BufferedWriter writer = MakeMemoryWriter(walk.Output, 16 * 1024);
   ConversionTrace trace;
   trace.Take = TakePieces;
   trace.Context = &walk;

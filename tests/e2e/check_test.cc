@@ -1,6 +1,7 @@
 // zantobel-check through the real program: golden reports (a template
 // beside the report it gives, in tests/e2e/checks), the checks that cannot
 // be made, and the caller's screen it shows.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -112,6 +113,22 @@ TEST(Checks, CountsCallersNotProblems) {
             "two.ans:2:3: \"|\" moves 34 columns right for caller 3 (The Most Extraordinarily Long Handle): @N at 2:1 "
             "is 36 wide and nothing moves the cursor back before the \"|\"; fix: put a cursor move (ESC[nC) before "
             "the \"|\" (and for 4 other callers)\n");
+}
+
+// A template with more problems than a SysOp can read: the first 1000 in
+// the template, then one line that says there are more.
+TEST(Checks, ListsTheFirstThousandProblems) {
+  BbsDirectory bbs;
+  WriteCheckedCallers(bbs);
+  std::string rows;
+  for (int i = 0; i < 1200; ++i) rows += "@N|\r\n";
+  bbs.WriteTemplate(rows, "many.ans");
+  const ProgramRun run = Check(bbs, {"many.ans", "3"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(std::count(run.Console.begin(), run.Console.end(), '\n'), 1001);
+  EXPECT_TRUE(run.Console.starts_with("many.ans:1:3: \"|\" moves 34 columns right")) << run.Console.substr(0, 200);
+  EXPECT_NE(run.Console.find("\nmany.ans:1000:3: \"|\" moves 34 columns right"), std::string::npos);
+  EXPECT_TRUE(run.Console.ends_with("\nmany.ans: more problems than these, not listed: mend these first\n"));
 }
 
 // A backspace in the caller's data draws the value over its own cells: that
