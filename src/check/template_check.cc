@@ -389,6 +389,7 @@ void ReportArt(Walk& walk) {
       const Cell* shown = art.ScreenCell < 0 ? nullptr : CellAt(walk.Screen, screen);
       const bool still_there = shown != nullptr && shown->Writer == art.Offset;
       std::uint64_t key;
+      std::uint64_t origin = kNowhere;
       bool note = false;
       std::string message;
       int severity = 0;
@@ -433,6 +434,8 @@ void ReportArt(Walk& walk) {
           key = walk.Values[shown->Writer & ~kValueTag].Origin << 2 | 1;
         }
         severity = 1;
+        // Grouped by what draws over the art; named across callers by the first character it covers.
+        origin = static_cast<std::uint64_t>(art.Offset) << 2 | 1;
       } else {
         continue;
       }
@@ -442,7 +445,8 @@ void ReportArt(Walk& walk) {
           groups.try_emplace(group_key, ArtGroup{walk.PageProblems.size(), 0, 1, row, text_character});
       if (first) {
         const std::size_t before = walk.PageProblems.size();
-        AddProblem(walk, Problem{ProblemKind::kArtOutOfPlace, note, key, 0, at, message, severity, {}});
+        AddProblem(walk, Problem{ProblemKind::kArtOutOfPlace, note, origin == kNowhere ? key : origin, 0, at, message,
+                                 severity, {}});
         if (walk.PageProblems.size() == before) {
           groups.erase(entry);
           continue;
