@@ -118,7 +118,7 @@ struct Reported {
 using ProblemKey = std::tuple<ProblemKind, bool, std::uint64_t, int>;
 
 struct Report {
-  std::span<const std::uint8_t> Art;
+  LoadedTemplate* Art = nullptr;
   CheckOptions Options;
   std::map<ProblemKey, Reported> Problems;
   bool MoreProblems = false;
@@ -135,7 +135,7 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
   } else {
     ++report.Callers;
   }
-  CallerCheck check = CheckTemplate(report.Art, caller, report.Options);
+  CallerCheck check = CheckTemplate(*report.Art, caller, report.Options);
   if (report.Options.KeepScreen) {
     report.ShownName = caller.Name;
     for (const Problem& problem : check.Problems) {
@@ -205,8 +205,10 @@ int Check(const Arguments& arguments) {
   CloseFile(fd);
   if (read_error != 0) return CannotCheck(arguments.Template + ": cannot be read, or larger than 16 MiB");
 
+  LoadedTemplate loaded = LoadTemplate(art);
+  std::vector<std::uint8_t>().swap(art);  // the reader holds the template now
   Report report;
-  report.Art = art;
+  report.Art = &loaded;
   report.Options.Strict = arguments.Strict;
   if (arguments.Show) {
     // Only that caller's problems, beside that caller's screen.

@@ -37,7 +37,12 @@ ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
     slot = static_cast<std::int32_t>(screen.Slots.size());
     screen.Slots.emplace_back();
     screen.SlotRows.push_back(row);
+    screen.SlotBlank.push_back(false);
+    screen.DrawnSlots.push_back(slot);
     screen.Height = std::max(screen.Height, row + 1);
+  } else if (screen.SlotBlank[static_cast<std::size_t>(slot)]) {
+    screen.SlotBlank[static_cast<std::size_t>(slot)] = false;
+    screen.DrawnSlots.push_back(slot);
   }
   return screen.Slots[static_cast<std::size_t>(slot)];
 }
@@ -46,6 +51,8 @@ void Clear(ScreenModel& screen) {
   for (int row : screen.SlotRows) screen.RowSlot[static_cast<std::size_t>(row)] = -1;
   screen.Slots.clear();
   screen.SlotRows.clear();
+  screen.SlotBlank.clear();
+  screen.DrawnSlots.clear();
   screen.Height = 0;
 }
 
@@ -64,10 +71,18 @@ void EraseColumns(ScreenModel& screen, int row, int from, int to, std::uint32_t 
 
 // Erases rows [from, to) whole.
 void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
-  for (std::size_t i = 0; i < screen.SlotRows.size(); ++i) {
-    const int row = screen.SlotRows[i];
-    if (row >= from && row < to) EraseColumns(screen, row, 0, kScreenColumns, tag);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < screen.DrawnSlots.size(); ++i) {
+    const std::int32_t slot = screen.DrawnSlots[i];
+    const int row = screen.SlotRows[static_cast<std::size_t>(slot)];
+    if (row >= from && row < to) {
+      EraseColumns(screen, row, 0, kScreenColumns, tag);
+      screen.SlotBlank[static_cast<std::size_t>(slot)] = true;
+    } else {
+      screen.DrawnSlots[kept++] = slot;
+    }
   }
+  screen.DrawnSlots.resize(kept);
 }
 
 bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {

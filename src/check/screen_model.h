@@ -8,7 +8,8 @@
 // erases from the cursor to the end of its row, ESC[1K from the row's start
 // to the cursor, ESC[2K the whole row; ESC[J (and 0J) from the cursor to the
 // end of the screen, ESC[1J from the screen's start to the cursor. Erased
-// cells become blanks in the colours in force. Other sequences do not move
+// cells become blanks in the colours in force (a row already blank keeps
+// the colours it was erased in). Other sequences do not move
 // the cursor; SGR sequences (ESC[...m) set the colours a character is drawn
 // in. 0x1A ends the screen. Rows and columns count from 0 here.
 #pragma once
@@ -60,6 +61,10 @@ struct ScreenModel {
   std::vector<int> SlotRows;          // the row of each slot
   std::vector<std::int32_t> RowSlot;  // for every row, its slot or -1 (empty until something is drawn)
   int Height = 0;                     // one past the lowest row drawn on
+  // The slots drawn on since they were last erased whole, so that an erase
+  // of the screen costs what was drawn since the last one.
+  std::vector<std::int32_t> DrawnSlots;
+  std::vector<bool> SlotBlank;  // erased whole, and nothing drawn on it since
   CellPosition Cursor;
   CellPosition Saved;
   Attributes Colours;

@@ -430,7 +430,8 @@ void ReportArt(Walk& walk) {
                                                               : art.Offset)
                   << 2 |
               1;
-        if (shown != nullptr && (shown->Writer & kValueTag) != 0) {
+        if (shown != nullptr && shown->Writer != kNoWriter && (shown->Writer & kValueTag) != 0 &&
+            (shown->Writer & ~kValueTag) < walk.Values.size()) {
           key = walk.Values[shown->Writer & ~kValueTag].Origin << 2 | 1;
         }
         severity = 1;
@@ -445,8 +446,10 @@ void ReportArt(Walk& walk) {
           groups.try_emplace(group_key, ArtGroup{walk.PageProblems.size(), 0, 1, row, text_character});
       if (first) {
         const std::size_t before = walk.PageProblems.size();
-        AddProblem(walk, Problem{ProblemKind::kArtOutOfPlace, note, origin == kNowhere ? key : origin, 0, at, message,
-                                 severity, {}});
+        AddProblem(
+            walk,
+            Problem{
+                ProblemKind::kArtOutOfPlace, note, origin == kNowhere ? key : origin, 0, at, message, severity, {}});
         if (walk.PageProblems.size() == before) {
           groups.erase(entry);
           continue;
@@ -480,6 +483,10 @@ void ReportArt(Walk& walk) {
 void FinishPage(Walk& walk, bool last) {
   ReportArt(walk);
   for (std::uint32_t slot = 0; slot < walk.Values.size(); ++slot) FinishValue(walk, slot);
+  // Every value is finished: the next page starts with none, so that a page costs what it holds.
+  walk.Values.clear();
+  walk.FreeValues.clear();
+  walk.PendingValues.clear();
   std::stable_sort(walk.PageProblems.begin(), walk.PageProblems.end(), [](const Problem& a, const Problem& b) {
     return std::tie(a.Cell.Row, a.Cell.Column, a.Kind) < std::tie(b.Cell.Row, b.Cell.Column, b.Kind);
   });
@@ -720,7 +727,7 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
   const std::string gathered = ShowSequence(walk.Template.subspan(start, end - start));
   if (misread) {
     for (std::uint32_t slot : walk.PendingValues) {
-      if (walk.Values[slot].InUse && walk.Values[slot].Origin < piece.TemplateOffset) {
+      if (slot < walk.Values.size() && walk.Values[slot].InUse && walk.Values[slot].Origin < piece.TemplateOffset) {
         walk.Values[slot].UndoneAt = piece.TemplateOffset;
       }
     }
@@ -788,16 +795,31 @@ void TakePieces(void* context, std::span<const ScreenPiece> pieces) {
 
 }  // namespace
 
+LoadedTemplate LoadTemplate(std::span<const std::uint8_t> template_bytes) {
+  LoadedTemplate loaded{
+      MakeMemoryReader(template_bytes.first(std::min<std::size_t>(template_bytes.size(), kValueTag - 8))), {}};
+  loaded.Bytes = {loaded.Reader.Buffer.get(), loaded.Reader.End};
+  return loaded;
+}
+
 CallerCheck CheckTemplate(std::span<const std::uint8_t> template_bytes, const CheckedCaller& caller,
                           CheckOptions options) {
+  LoadedTemplate loaded = LoadTemplate(template_bytes);
+  return CheckTemplate(loaded, caller, options);
+}
+
+CallerCheck CheckTemplate(LoadedTemplate& loaded, const CheckedCaller& caller, CheckOptions options) {
   CallerCheck check;
   Walk walk;
-  walk.Template = template_bytes.first(std::min<std::size_t>(template_bytes.size(), kValueTag - 8));
+  walk.Template = loaded.Bytes;
   walk.Caller = &caller;
   walk.Options = options;
   walk.Check = &check;
   walk.Screen.Overwritten = &walk.Overwritten;
-  TemplateReader reader = MakeMemoryReader(walk.Template);
+  TemplateReader& reader = loaded.Reader;
+  reader.Position = 0;
+  reader.End = loaded.Bytes.size();
+  reader.BufferStart = 0;
   // A small buffer: the pieces are walked every few thousand, and a check per caller starts afresh.
   BufferedWriter writer = MakeMemoryWriter(walk.Output, 16 * 1024);
   ConversionTrace trace;

@@ -31,6 +31,7 @@
 
 #include "check/screen_model.h"
 #include "template/replacements.h"
+#include "template/template_reader.h"
 
 namespace zantobel {
 
@@ -66,7 +67,18 @@ struct CallerCheck {
   bool MoreProblems = false;  // problems past kMostProblems were left out
 };
 
-// The caller's screen from template_bytes (at most 1 GiB), and its problems in template order.
+// A template in memory, once for every caller checked: the converter's
+// reader over it, rewound for each.
+struct LoadedTemplate {
+  TemplateReader Reader;
+  std::span<const std::uint8_t> Bytes;  // in the reader's buffer
+};
+
+// A copy of template_bytes (at most 1 GiB).
+LoadedTemplate LoadTemplate(std::span<const std::uint8_t> template_bytes);
+
+// The caller's screen from the template, and its problems in template order.
+CallerCheck CheckTemplate(LoadedTemplate& loaded, const CheckedCaller& caller, CheckOptions options = {});
 CallerCheck CheckTemplate(std::span<const std::uint8_t> template_bytes, const CheckedCaller& caller,
                           CheckOptions options = {});
 
