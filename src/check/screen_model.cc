@@ -35,6 +35,8 @@ ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
   std::int32_t& slot = screen.RowSlot[static_cast<std::size_t>(row)];
   if (slot < 0) {
     slot = static_cast<std::int32_t>(screen.Slots.size());
+    // A long screen takes its room for every row at once, not by doubling (which would need half as much again).
+    if (screen.Slots.size() == 1024) screen.Slots.reserve(kMaxScreenRows);
     screen.Slots.emplace_back();
     screen.SlotRows.push_back(row);
     screen.SlotBlank.push_back(false);

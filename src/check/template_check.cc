@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kEndOfScreen = 0x1A;
 constexpr std::uint64_t kNowhere = UINT64_MAX;
+constexpr std::uint32_t kNoOffset = UINT32_MAX;
 
 // Tags: an art byte's is its template offset; a value's character's is its
 // value's slot, marked as such.
@@ -137,22 +138,23 @@ struct Cause {
   std::uint32_t References = 0;
 };
 
-// One code's value on the caller's screen, while some cell shows it.
+// One code's value on the caller's screen, while some cell shows it. Kept
+// small: a screen can show hundreds of thousands.
 struct ValueSlot {
   bool InUse = false;
-  std::uint64_t Origin = 0;  // the template offset of its "@"
-  std::uint8_t Code = 0;
   bool InEditor = false;
-  CellPosition Editor;  // the cell of its "@" in the template's drawing
-  std::size_t Width = 0;
   bool Drawn = false;
-  CellPosition First;
   bool Wrapped = false;
-  std::uint32_t Cells = 0;  // the cells it drew on
-  std::uint32_t Alive = 0;  // the cells that still show it
-  bool Lost = false;        // something after it drew over it
+  bool Lost = false;  // something after it drew over it
+  std::uint8_t Code = 0;
+  std::uint8_t Width = 0;              // bytes: a Replacement has at most 40
+  std::uint8_t Cells = 0;              // the cells it drew on
+  std::uint8_t Alive = 0;              // the cells that still show it
+  std::uint32_t Origin = 0;            // the template offset of its "@"
+  std::uint32_t UndoneAt = kNoOffset;  // the sequence read as a cursor move before which its shift was undone
   std::uint32_t LastStamp = 0;
-  std::uint64_t UndoneAt = kNowhere;  // the sequence read as a cursor move before which its shift was undone
+  CellPosition Editor;  // the cell of its "@" in the template's drawing
+  CellPosition First;
 };
 
 // Both drawings as they are made, piece by piece of the conversion.
@@ -275,7 +277,7 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     const std::string name = CodeName(value.Code);
     if (!value.Lost) {
       message = name + " wraps past column 80 for " + walk.Caller->Name + ": " + rooms;
-    } else if (value.UndoneAt != kNowhere) {
+    } else if (value.UndoneAt != kNoOffset) {
       const std::uint64_t end = std::min<std::uint64_t>(value.UndoneAt + 5, walk.Template.size());
       const std::string sequence = ShowSequence(walk.Template.subspan(value.UndoneAt, end - value.UndoneAt));
       message = name + " is cut for " + walk.Caller->Name + ": " + rooms + ", because " + sequence +
@@ -284,7 +286,8 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     } else {
       message = name + " is cut for " + walk.Caller->Name + ": " + rooms;
     }
-    Problem problem{ProblemKind::kValueCut, false, value.Origin << 2, 0, value.Editor, message, needed - room, {}};
+    Problem problem{ProblemKind::kValueCut, false, std::uint64_t{value.Origin} << 2, 0, value.Editor, message,
+                    needed - room,          {}};
     if (walk.Options.KeepScreen) {
       for (int k = 0; k < needed; ++k) {
         const int cell = value.First.Row * kScreenColumns + value.First.Column + k;
@@ -432,7 +435,7 @@ void ReportArt(Walk& walk) {
               1;
         if (shown != nullptr && shown->Writer != kNoWriter && (shown->Writer & kValueTag) != 0 &&
             (shown->Writer & ~kValueTag) < walk.Values.size()) {
-          key = walk.Values[shown->Writer & ~kValueTag].Origin << 2 | 1;
+          key = std::uint64_t{walk.Values[shown->Writer & ~kValueTag].Origin} << 2 | 1;
         }
         severity = 1;
         // Grouped by what draws over the art; named across callers by the first character it covers.
@@ -594,8 +597,10 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
     const bool over_art = NoteOverwritten(walk, static_cast<std::uint32_t>(offset));
     if (editor.DrewCell) {
       const std::int32_t slot = SlotOf(walk.Editor, editor.At.Row);
-      if (static_cast<std::size_t>(slot) >= walk.ArtRows.size())
+      if (static_cast<std::size_t>(slot) >= walk.ArtRows.size()) {
+        if (walk.ArtRows.size() < 1024 && slot >= 1024) walk.ArtRows.reserve(kMaxScreenRows);
         walk.ArtRows.resize(static_cast<std::size_t>(slot) + 1);
+      }
       ArtCell& art = walk.ArtRows[static_cast<std::size_t>(slot)][static_cast<std::size_t>(editor.At.Column)];
       Release(walk, art.Cause);
       const Cell& drawn = *CellAt(walk.Editor, editor.At);
@@ -654,14 +659,14 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   {
     ValueSlot& value = walk.Values[slot];
     value.InUse = true;
-    value.Origin = piece.TemplateOffset;
+    value.Origin = static_cast<std::uint32_t>(piece.TemplateOffset);
     const std::uint64_t code = piece.TemplateOffset + 1;
     value.Code = code < walk.Template.size() ? walk.Template[code] : kEndOfScreen;
     const Drawn at = FeedEditor(walk, piece.TemplateOffset);
     FeedEditor(walk, code);
     value.InEditor = at.DrewCell;
     value.Editor = at.At;
-    value.Width = piece.Length;
+    value.Width = static_cast<std::uint8_t>(piece.Length);
   }
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const Drawn drawn = FeedScreen(walk, tag);
@@ -728,7 +733,7 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
   if (misread) {
     for (std::uint32_t slot : walk.PendingValues) {
       if (slot < walk.Values.size() && walk.Values[slot].InUse && walk.Values[slot].Origin < piece.TemplateOffset) {
-        walk.Values[slot].UndoneAt = piece.TemplateOffset;
+        walk.Values[slot].UndoneAt = static_cast<std::uint32_t>(piece.TemplateOffset);
       }
     }
   }
