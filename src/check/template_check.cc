@@ -310,9 +310,10 @@ bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
       const std::uint32_t slot = writer & ~kValueTag;
       if (slot >= walk.Values.size() || !walk.Values[slot].InUse) continue;
       ValueSlot& value = walk.Values[slot];
-      --value.Alive;
+      // (An erase in the caller's data blanks cells with the value's own tag: never below 0.)
+      if (value.Alive > 0) --value.Alive;
       if (writer == tag) {
-        --value.Cells;
+        if (value.Cells > 0) --value.Cells;
       } else {
         value.Lost = true;
       }
@@ -598,7 +599,7 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
     if (editor.DrewCell) {
       const std::int32_t slot = SlotOf(walk.Editor, editor.At.Row);
       if (static_cast<std::size_t>(slot) >= walk.ArtRows.size()) {
-        if (walk.ArtRows.size() < 1024 && slot >= 1024) walk.ArtRows.reserve(kMaxScreenRows);
+        if (slot >= 1024 && walk.ArtRows.capacity() < kMaxScreenRows) walk.ArtRows.reserve(kMaxScreenRows);
         walk.ArtRows.resize(static_cast<std::size_t>(slot) + 1);
       }
       ArtCell& art = walk.ArtRows[static_cast<std::size_t>(slot)][static_cast<std::size_t>(editor.At.Column)];
