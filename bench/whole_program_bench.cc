@@ -194,6 +194,17 @@ void CheckerFigures(const std::string& checker, const std::string& dir) {
   Row("check, 4 KB template, 2 GiB user.lst", users.Seconds, "s", "", true);
   Row("check, 2 GiB user.lst: peak memory", static_cast<double>(users.MaxResidentKib) / 1024, "MiB", "< 256",
       users.MaxResidentKib < 256 * 1024);
+  // Callers that all differ, so that each is checked: the cost of one check.
+  Bytes callers;
+  for (int number = 0; number <= INT16_MAX; ++number) {
+    UserRecord record = BenchCaller();
+    PutShortString(record.Bytes, 0, "Caller " + std::to_string(number));
+    callers.insert(callers.end(), record.Bytes.begin(), record.Bytes.end());
+  }
+  WriteFileBytes(bbs + "/HUGEDATA/USER.LST", callers);
+  WriteFileBytes(bbs + "/boxes.ans", ToBytes(PagedBoxes(4096)));
+  const Measure each = Median(bbs + "/HUGE", {{checker, "..\\boxes.ans"}, null}, 3);
+  Row("check, 4 KB of boxes, 32,767 callers that differ", each.Seconds, "s", "", true);
 }
 
 }  // namespace

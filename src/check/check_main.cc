@@ -6,6 +6,7 @@
 // checked keeps all art in place, has no value cut and sees no code
 // unreplaced, 1 when there are problems, 2 when the check cannot be made.
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -127,13 +128,64 @@ struct Report {
   std::optional<CallerCheck> Shown;
   std::string ShownName;
   std::vector<CellPosition> Marked;  // the shown caller's problem cells
+  std::bitset<256> CodesUsed;        // every character that follows a "@" in the template
+  // The caller checked last: what the template shows of it, and its problems.
+  bool LastChecked = false;
+  std::string LastValues;
+  std::vector<Problem> LastProblems;
 };
+
+// One caller's problems into the report. Problems of a caller that shows
+// the same values as the one checked before it are that caller's, and only
+// counted: a line for them is there already, or was left out.
+void AddProblems(Report& report, std::vector<Problem>& problems, bool only_count) {
+  const std::size_t index = report.Callers + report.MadeUp.size();
+  for (Problem& problem : problems) {
+    ProblemKey key{problem.Kind, problem.Note, problem.Origin, 0};
+    auto entry = report.Problems.find(key);
+    while (entry != report.Problems.end() && entry->second.Caller == index) {
+      ++std::get<3>(key);
+      entry = report.Problems.find(key);
+    }
+    if (entry == report.Problems.end()) {
+      if (only_count || report.Problems.size() >= kMostLines) {
+        report.MoreProblems = true;
+        if (only_count || key > report.Problems.rbegin()->first) continue;
+        report.Problems.erase(std::prev(report.Problems.end()));
+      }
+      report.Problems.emplace(key, Reported{std::move(problem), index, 0});
+      continue;
+    }
+    entry->second.Caller = index;
+    ++entry->second.OtherCallers;
+    if (problem.Severity > entry->second.First.Severity && !only_count) entry->second.First = std::move(problem);
+  }
+}
+
+// What the template shows of a caller: the replacement of every code it holds.
+std::string ValuesShown(const Report& report, const CheckedCaller& caller) {
+  std::string values;
+  for (std::size_t code = 0; code < caller.Codes.size(); ++code) {
+    if (!report.CodesUsed[code]) continue;
+    const Replacement& replacement = caller.Codes[code];
+    values += static_cast<char>(replacement.Length);
+    values.append(replacement.Text.begin(), replacement.Text.begin() + replacement.Length);
+  }
+  return values;
+}
 
 void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
   if (made_up) {
     report.MadeUp.push_back(caller.Name);
   } else {
     ++report.Callers;
+  }
+  // Runs of callers alike (records never filled in, say) are checked once.
+  std::string values = ValuesShown(report, caller);
+  if (!report.Options.KeepScreen && report.LastChecked && values == report.LastValues) {
+    std::vector<Problem> same = report.LastProblems;
+    AddProblems(report, same, true);
+    return;
   }
   CallerCheck check = CheckTemplate(*report.Art, caller, report.Options);
   if (report.Options.KeepScreen) {
@@ -143,27 +195,10 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
     }
   }
   report.MoreProblems |= check.MoreProblems;
-  const std::size_t index = report.Callers + report.MadeUp.size();
-  for (Problem& problem : check.Problems) {
-    ProblemKey key{problem.Kind, problem.Note, problem.Origin, 0};
-    auto entry = report.Problems.find(key);
-    while (entry != report.Problems.end() && entry->second.Caller == index) {
-      ++std::get<3>(key);
-      entry = report.Problems.find(key);
-    }
-    if (entry == report.Problems.end()) {
-      if (report.Problems.size() >= kMostLines) {
-        report.MoreProblems = true;
-        if (key > report.Problems.rbegin()->first) continue;
-        report.Problems.erase(std::prev(report.Problems.end()));
-      }
-      report.Problems.emplace(key, Reported{std::move(problem), index, 0});
-      continue;
-    }
-    entry->second.Caller = index;
-    ++entry->second.OtherCallers;
-    if (problem.Severity > entry->second.First.Severity) entry->second.First = std::move(problem);
-  }
+  report.LastChecked = true;
+  report.LastValues = std::move(values);
+  report.LastProblems = check.Problems;
+  AddProblems(report, check.Problems, false);
   if (report.Options.KeepScreen) report.Shown = std::move(check);
 }
 
@@ -209,6 +244,10 @@ int Check(const Arguments& arguments) {
   std::vector<std::uint8_t>().swap(art);  // the reader holds the template now
   Report report;
   report.Art = &loaded;
+  for (std::size_t i = 0; i + 1 < loaded.Bytes.size(); ++i) {
+    if (loaded.Bytes[i] == '@') report.CodesUsed[loaded.Bytes[i + 1]] = true;
+  }
+  report.CodesUsed[0x1A] = true;  // a "@" at the very end takes the 0x1A the reader gives there
   report.Options.Strict = arguments.Strict;
   if (arguments.Show) {
     // Only that caller's problems, beside that caller's screen.

@@ -115,6 +115,20 @@ TEST(Checks, CountsCallersNotProblems) {
             "the \"|\" (and for 4 other callers)\n");
 }
 
+// Callers alike one after another (records never filled in, say) are checked
+// once, but each is counted.
+TEST(Checks, CallersAlikeAreEachCounted) {
+  BbsDirectory bbs;
+  const UserRecord long_name = Caller("The Most Extraordinarily Long Handle", "");
+  bbs.WriteUsers({NumberedUser(0), long_name, long_name, long_name, Caller("Night Owl", ""), long_name});
+  bbs.WriteTemplate(ExpandArt("@N{ESC}[10C|"), "box.ans");
+  const ProgramRun run = Check(bbs, {"box.ans"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Console,
+            "box.ans:1:1: @N is cut for caller 1 (The Most Extraordinarily Long Handle): room 36 needed here, 12 "
+            "given (and for 4 other callers)\n");
+}
+
 // A template with more problems than a SysOp can read: the first 1000 in
 // the template, then one line that says there are more.
 TEST(Checks, ListsTheFirstThousandProblems) {
