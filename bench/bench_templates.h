@@ -40,6 +40,17 @@ inline std::string EscapeDenseArt(std::size_t size) {
       size);
 }
 
+// A template of many pages as a SysOp draws them: a box per page, each row
+// a label, a code and a cursor move to the right border, then ESC[2J.
+inline std::string PagedBoxes(std::size_t size) {
+  std::string page = "\x1b[2J\x1b[0;1;36m\xc9" + std::string(60, '\xcd') + "\xbb\r\n";
+  for (const char* row : {"Name  @N", "City  @C", "Calls @E", "Ratio @U", "Last  @L", "Sex   @3"}) {
+    page += "\xba \x1b[0;36m" + std::string(row) + "\x1b[40C\x1b[1;36m\xba\r\n";
+  }
+  page += "\xc8" + std::string(60, '\xcd') + "\xbc\x1b[0m\r\n";
+  return Repeated(page, size);
+}
+
 inline UserRecord BenchCaller() {
   UserRecord record;
   PutShortString(record.Bytes, 0, "Night Owl");

@@ -1,6 +1,7 @@
 // The whole program against the cost of only moving its bytes: runs each
-// command several times in a generated BBS and prints the medians.
-//   whole_program_bench ZANTOBEL ATOMIC_COPY WORK_DIRECTORY
+// command several times in a generated BBS and prints the medians; with
+// ZANTOBEL_CHECK, also the template checker's time and memory on large input.
+//   whole_program_bench ZANTOBEL ATOMIC_COPY WORK_DIRECTORY [ZANTOBEL_CHECK]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,7 +45,8 @@ Measure Spawn(const std::string& directory, const std::vector<std::string>& argv
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Measure{-1, 0};
+  // zantobel-check exits with 1 when it reports problems; no run of zantobel ends so.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return Measure{-1, 0};
   return Measure{elapsed.count(), usage.ru_maxrss};
 }
 
@@ -164,6 +166,47 @@ void Row(const char* figure, double value, const char* unit, const char* target,
   std::printf("| %-52s | %10.3f %-4s | %-12s | %-5s |\n", figure, value, unit, target, verdict);
 }
 
+// The template checker: --show against the same check without it, a
+// template of 16 MiB of codes, and a user file of 2 GiB (sparse: 32,767
+// callers are checked, the most a board has).
+void CheckerFigures(const std::string& checker, const std::string& dir) {
+  for (const char* sub : {"/CHECK", "/CHECK/DATA", "/CHECK/HUGEDATA", "/CHECK/HUGE"}) mkdir((dir + sub).c_str(), 0755);
+  const std::string bbs = dir + "/CHECK";
+  WriteFileBytes(bbs + "/status.dat", StatusFileBytes("DATA\\", "DATA\\"));
+  WriteUsers(bbs + "/DATA/USER.LST", 2);
+  WriteFileBytes(bbs + "/pages.ans", ToBytes(PagedBoxes(600 * 1024)));
+  WriteLarge(bbs + "/codes.ans", Repeated("@N", 1 << 20), 16 << 20);
+  WriteFileBytes(bbs + "/small.ans", ToBytes(PlainArt(4096)));
+  WriteFileBytes(bbs + "/HUGE/status.dat", StatusFileBytes("..\\HUGEDATA\\", "..\\DATA\\"));
+  WriteUsers(bbs + "/HUGEDATA/USER.LST", (std::size_t{2} << 30) / kUserRecordSize);
+  const std::string null = "/dev/null";
+
+  const std::vector<Measure> show =
+      Medians(bbs, {{{checker, "pages.ans", "1"}, null}, {{checker, "--show", "1", "pages.ans"}, null}}, 7);
+  Row("check, 600 KB of pages, caller 1", show[0].Seconds * 1000, "ms", "", true);
+  Row("check --show, 600 KB of pages / the same check", show[1].Seconds / show[0].Seconds, "x", "<= 2",
+      show[1].Seconds <= 2 * show[0].Seconds);
+  const Measure codes = Median(bbs, {{checker, "codes.ans"}, null}, 3);
+  Row("check, 16 MiB of @N, every caller", codes.Seconds, "s", "", true);
+  Row("check, 16 MiB of @N: peak memory", static_cast<double>(codes.MaxResidentKib) / 1024, "MiB", "< 256",
+      codes.MaxResidentKib < 256 * 1024);
+  const Measure users = Median(bbs + "/HUGE", {{checker, "..\\small.ans"}, null}, 3);
+  Row("check, 4 KB template, 2 GiB user.lst", users.Seconds, "s", "", true);
+  Row("check, 2 GiB user.lst: peak memory", static_cast<double>(users.MaxResidentKib) / 1024, "MiB", "< 256",
+      users.MaxResidentKib < 256 * 1024);
+  // Callers that all differ, so that each is checked: the cost of one check.
+  Bytes callers;
+  for (int number = 0; number <= INT16_MAX; ++number) {
+    UserRecord record = BenchCaller();
+    PutShortString(record.Bytes, 0, "Caller " + std::to_string(number));
+    callers.insert(callers.end(), record.Bytes.begin(), record.Bytes.end());
+  }
+  WriteFileBytes(bbs + "/HUGEDATA/USER.LST", callers);
+  WriteFileBytes(bbs + "/boxes.ans", ToBytes(PagedBoxes(4096)));
+  const Measure each = Median(bbs + "/HUGE", {{checker, "..\\boxes.ans"}, null}, 3);
+  Row("check, 4 KB of boxes, 32,767 callers that differ", each.Seconds, "s", "", true);
+}
+
 }  // namespace
 }  // namespace zantobel::bench
 
@@ -171,8 +214,8 @@ int main(int argc, char** argv) {
   using namespace zantobel;
   using namespace zantobel::bench;
   StartLauncher();
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: whole_program_bench ZANTOBEL ATOMIC_COPY WORK_DIRECTORY\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: whole_program_bench ZANTOBEL ATOMIC_COPY WORK_DIRECTORY [ZANTOBEL_CHECK]\n");
     return 2;
   }
   const std::string program = argv[1];
@@ -260,5 +303,6 @@ int main(int argc, char** argv) {
       small_run.MaxResidentKib < 2048);
   Row("peak memory, 256 MiB template", static_cast<double>(huge.MaxResidentKib) / 1024, "MiB", "< 2",
       huge.MaxResidentKib < 2048);
+  if (argc == 5) CheckerFigures(argv[4], dir);
   return 0;
 }

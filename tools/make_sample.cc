@@ -1,5 +1,7 @@
 // Writes the sample BBS into a directory: status.dat, DATA\USER.LST with a
-// few callers and the template INFO.ANS, all from the readable values below.
+// few callers, the template INFO.ANS, and HABITS.ANS and MENDED.ANS (the
+// habits that break alignment, and the same box with them mended), all from
+// the readable values below.
 //
 //   zantobel_make_sample DIRECTORY
 #include <sys/stat.h>
@@ -247,6 +249,41 @@ std::string TemplateBytes() {
   return art;
 }
 
+// A box with the four habits that break alignment for a caller with long
+// values, one row each, or with each habit mended.
+constexpr int kHabitsRight = 72;  // the right border's column
+
+std::string HabitsBytes(bool mended) {
+  const std::string line_end = "\r\n";
+  const std::string border = Cp437(U"\u2551");
+  // The right border at kHabitsRight after `written` columns of the row:
+  // blanks as some ANSI editors save them, or the cursor move that mends it.
+  const auto to_border = [&](int written, bool with_move) {
+    const int gap = kHabitsRight - 1 - written;
+    return (with_move ? CursorForward(gap) : std::string(static_cast<std::size_t>(gap), ' ')) + kBorderColour + border +
+           line_end;
+  };
+  const std::string title = " Habits that break alignment ";
+  std::string art = kBorderColour + Cp437(U"\u2554\u2550\u2550") + title +
+                    Repeat(U"\u2550", kHabitsRight - 4 - static_cast<int>(title.size())) + Cp437(U"\u2557") + line_end;
+  // 1. A sentence with a code, then blanks up to the border.
+  const std::string sentence = " Hi @N, good to see you!";
+  art += border + kValueColour + sentence + to_border(1 + static_cast<int>(sentence.size()), mended);
+  // 2. A border placed with ESC[row;colH after a code: the shift stays pending past it.
+  art += border + kLabelColour + " Name: " + kValueColour + "@N";
+  if (mended) art += CursorForward(1);
+  art += "\x1b[3;" + std::to_string(kHabitsRight) + "H" + kBorderColour + border + line_end;
+  // 3. Blanks in place of ESC[nC.
+  art += border + kLabelColour + " Phone: " + kValueColour + "@P" + to_border(11, mended);
+  // 4. A code at a line end: the next row's cursor move undoes its shift.
+  art += border + kLabelColour + " Note: " + kValueColour + "@T";
+  if (mended) art += CursorForward(1);
+  art += line_end;
+  art += border + kLabelColour + " Calls: " + kValueColour + "@E" + to_border(11, true);
+  art += Cp437(U"\u255A") + Repeat(U"\u2550", kHabitsRight - 2) + Cp437(U"\u255D") + "\x1b[0m" + line_end;
+  return art;
+}
+
 }  // namespace
 }  // namespace zantobel
 
@@ -266,5 +303,7 @@ int main(int argc, char** argv) {
   }
   WriteFileBytes(dir + "/DATA/USER.LST", users);
   WriteFileBytes(dir + "/INFO.ANS", ToBytes(TemplateBytes()));
+  WriteFileBytes(dir + "/HABITS.ANS", ToBytes(HabitsBytes(false)));
+  WriteFileBytes(dir + "/MENDED.ANS", ToBytes(HabitsBytes(true)));
   return 0;
 }

@@ -38,15 +38,16 @@ int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::
   return read_error != 0 ? read_error : close_error;
 }
 
-int LoadEveryCallerRecord(std::string_view data_path, std::vector<UserRecord>& records) {
-  records.clear();
+int ForEachCallerRecord(std::string_view data_path, std::uint64_t most,
+                        void (*visit)(void* context, std::uint64_t number, const UserRecord& record), void* context) {
   FileHandle fd;
   std::uint64_t record_count = 0;
   if (int error = OpenUserFile(data_path, fd, record_count)) return error;
   int read_error = 0;
-  for (std::uint64_t n = 1; n < record_count && read_error == 0; ++n) {
-    UserRecord& record = records.emplace_back();
+  UserRecord record;
+  for (std::uint64_t n = 1; n < record_count && n <= most && read_error == 0; ++n) {
     read_error = ReadExactlyAt(fd, record.Bytes.data(), record.Bytes.size(), n * kUserRecordSize);
+    if (read_error == 0) visit(context, n, record);
   }
   const int close_error = CloseFile(fd);
   return read_error != 0 ? read_error : close_error;

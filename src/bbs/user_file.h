@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "bbs/user_record.h"
 
@@ -19,8 +18,11 @@ namespace zantobel {
 // not depend on how many users the file holds.
 int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record);
 
-// Every whole record from record 1 on (record 0 is never a caller), for the
-// template checker: one open and one pass. Returns 0 or the DOS error number.
-int LoadEveryCallerRecord(std::string_view data_path, std::vector<UserRecord>& records);
+// Hands the whole records from record 1 on (record 0 is never a caller), at
+// most most of them, to visit with their numbers, one at a time, for the
+// template checker: one open and one pass, one record in memory however
+// large the file. Returns 0 or the DOS error number.
+int ForEachCallerRecord(std::string_view data_path, std::uint64_t most,
+                        void (*visit)(void* context, std::uint64_t number, const UserRecord& record), void* context);
 
 }  // namespace zantobel

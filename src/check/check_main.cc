@@ -1,13 +1,16 @@
 // zantobel-check: will this template stay aligned for every caller on the board?
 //
-//   zantobel-check [--show USER] TEMPLATE [USER ...]
+//   zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]
 //
 // Run in the BBS directory, like zantobel. Exit status 0 when every caller
-// checked keeps all art in place and has no value cut, 1 when there are
-// problems, 2 when the check cannot be made.
+// checked keeps all art in place, has no value cut and sees no code
+// unreplaced, 1 when there are problems, 2 when the check cannot be made.
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +32,16 @@ namespace {
 
 constexpr int kProblemsFound = 1;
 constexpr int kCannotCheck = 2;
-// A BBS screen is a few kilobytes; the checker keeps the template and both drawings in memory.
+// A BBS screen is a few kilobytes; the checker keeps the template in memory.
 constexpr std::size_t kLargestTemplate = 16 << 20;
+// The report lists at most this many problems, the first in the template.
+constexpr std::size_t kMostLines = 1000;
 
 struct Arguments {
   std::string Template;
   std::vector<std::string> Users;
   std::optional<std::string> Show;
+  bool Strict = false;
 };
 
 int CannotCheck(const std::string& message) {
@@ -44,7 +50,7 @@ int CannotCheck(const std::string& message) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: zantobel-check [--show USER] TEMPLATE [USER ...]\n");
+  std::fprintf(stderr, "usage: zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]\n");
   return kCannotCheck;
 }
 
@@ -55,7 +61,7 @@ std::string RuntimeError(int number, const char* step) {
 }
 
 // "caller 3 (Night Owl)", the name as UTF-8.
-std::string CallerName(int number, const UserRecord& record) {
+std::string CallerName(std::uint64_t number, const UserRecord& record) {
   std::string name = "caller " + std::to_string(number) + " (";
   for (char c : ReadShortString(record.Bytes, 0, kReplacementCapacity)) {
     AppendUtf8(name, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
@@ -63,9 +69,11 @@ std::string CallerName(int number, const UserRecord& record) {
   return name + ")";
 }
 
+bool IsMadeUp(const std::string& user) { return user == "widest" || user == "narrowest"; }
+
 // One caller named on the command line, "widest" and "narrowest" for the made-up ones.
 int LoadCaller(const std::string& user, std::string_view data_path, CheckedCaller& caller) {
-  if (user == "widest" || user == "narrowest") {
+  if (IsMadeUp(user)) {
     caller = {"the " + user + " caller", user == "widest" ? WidestCodes() : NarrowestCodes()};
     return 0;
   }
@@ -76,33 +84,24 @@ int LoadCaller(const std::string& user, std::string_view data_path, CheckedCalle
   if (int error = LoadCallerRecord(number, data_path, record))
     return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
   if (!record) return CannotCheck("Invalid user number: " + user);
-  caller = {CallerName(number, *record), RenderCodes(*record)};
-  return 0;
-}
-
-// Every caller of the user file, then the two made-up ones.
-int LoadEveryCaller(std::string_view data_path, std::vector<CheckedCaller>& callers) {
-  std::vector<UserRecord> records;
-  if (int error = LoadEveryCallerRecord(data_path, records))
-    return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
-  // A Telegard user number is 16 bits: records past 32767 are no callers.
-  for (std::size_t i = 0; i < records.size() && i < INT16_MAX; ++i) {
-    callers.push_back({CallerName(static_cast<int>(i) + 1, records[i]), RenderCodes(records[i])});
-  }
-  callers.push_back({"the widest caller", WidestCodes()});
-  callers.push_back({"the narrowest caller", NarrowestCodes()});
+  caller = {CallerName(static_cast<std::uint64_t>(number), *record), RenderCodes(*record)};
   return 0;
 }
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
   Arguments arguments;
   int i = 1;
-  if (i < argc && std::string_view(argv[i]) == "--show") {
-    if (i + 1 >= argc) return std::nullopt;
-    arguments.Show = argv[i + 1];
-    i += 2;
+  for (; i < argc && argv[i][0] == '-'; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--strict") {
+      arguments.Strict = true;
+    } else if (option == "--show" && i + 1 < argc) {
+      arguments.Show = argv[++i];
+    } else {
+      return std::nullopt;
+    }
   }
-  if (i >= argc || argv[i][0] == '-') return std::nullopt;
+  if (i >= argc) return std::nullopt;
   arguments.Template = argv[i++];
   for (; i < argc; ++i) arguments.Users.push_back(argv[i]);
   return arguments;
@@ -112,8 +111,122 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
 // hits hardest (the first of those), so the cause shown is the one to mend.
 struct Reported {
   Problem First;
+  std::size_t Caller = 0;  // the caller it was last seen for
   int OtherCallers = 0;
 };
+
+// Kind, note, origin, and which of one caller's problems with those it is.
+using ProblemKey = std::tuple<ProblemKind, bool, std::uint64_t, int>;
+
+struct Report {
+  LoadedTemplate* Art = nullptr;
+  CheckOptions Options;
+  std::map<ProblemKey, Reported> Problems;
+  bool MoreProblems = false;
+  std::size_t Callers = 0;  // callers of the user file checked
+  std::vector<std::string> MadeUp;
+  std::optional<CallerCheck> Shown;
+  std::string ShownName;
+  std::vector<CellPosition> Marked;  // the shown caller's problem cells
+  std::bitset<256> CodesUsed;        // every character that follows a "@" in the template
+  // The caller checked last: what the template shows of it, and its problems.
+  bool LastChecked = false;
+  std::string LastValues;
+  std::vector<Problem> LastProblems;
+};
+
+// One caller's problems into the report. Problems of a caller that shows
+// the same values as the one checked before it are that caller's, and only
+// counted: a line for them is there already, or was left out.
+void AddProblems(Report& report, std::vector<Problem>& problems, bool only_count) {
+  const std::size_t index = report.Callers + report.MadeUp.size();
+  for (Problem& problem : problems) {
+    ProblemKey key{problem.Kind, problem.Note, problem.Origin, 0};
+    auto entry = report.Problems.find(key);
+    while (entry != report.Problems.end() && entry->second.Caller == index) {
+      ++std::get<3>(key);
+      entry = report.Problems.find(key);
+    }
+    if (entry == report.Problems.end()) {
+      if (only_count || report.Problems.size() >= kMostLines) {
+        report.MoreProblems = true;
+        if (only_count || key > report.Problems.rbegin()->first) continue;
+        report.Problems.erase(std::prev(report.Problems.end()));
+      }
+      report.Problems.emplace(key, Reported{std::move(problem), index, 0});
+      continue;
+    }
+    entry->second.Caller = index;
+    ++entry->second.OtherCallers;
+    if (problem.Severity > entry->second.First.Severity && !only_count) entry->second.First = std::move(problem);
+  }
+}
+
+// What the template shows of a caller: the replacement of every code it holds.
+std::string ValuesShown(const Report& report, const CheckedCaller& caller) {
+  std::string values;
+  for (std::size_t code = 0; code < caller.Codes.size(); ++code) {
+    if (!report.CodesUsed[code]) continue;
+    const Replacement& replacement = caller.Codes[code];
+    values += static_cast<char>(replacement.Length);
+    values.append(replacement.Text.begin(), replacement.Text.begin() + replacement.Length);
+  }
+  return values;
+}
+
+void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
+  if (made_up) {
+    report.MadeUp.push_back(caller.Name);
+  } else {
+    ++report.Callers;
+  }
+  // Runs of callers alike (records never filled in, say) are checked once.
+  std::string values = ValuesShown(report, caller);
+  if (!report.Options.KeepScreen && report.LastChecked && values == report.LastValues) {
+    std::vector<Problem> same = report.LastProblems;
+    AddProblems(report, same, true);
+    return;
+  }
+  CallerCheck check = CheckTemplate(*report.Art, caller, report.Options);
+  if (report.Options.KeepScreen) {
+    report.ShownName = caller.Name;
+    for (const Problem& problem : check.Problems) {
+      report.Marked.insert(report.Marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
+    }
+  }
+  report.MoreProblems |= check.MoreProblems;
+  report.LastChecked = true;
+  report.LastValues = std::move(values);
+  report.LastProblems = check.Problems;
+  AddProblems(report, check.Problems, false);
+  if (report.Options.KeepScreen) report.Shown = std::move(check);
+}
+
+struct EveryCaller {
+  Report* Into;
+};
+
+void CheckRecord(void* context, std::uint64_t number, const UserRecord& record) {
+  CheckCaller(*static_cast<EveryCaller*>(context)->Into, {CallerName(number, record), RenderCodes(record)}, false);
+}
+
+// "aligned for 100 callers and the widest and narrowest made-up callers"
+std::string AlignedFor(const Report& report) {
+  if (report.Shown && report.Callers == 1) return "aligned for " + report.ShownName;
+  std::vector<std::string> parts;
+  if (report.Callers > 0)
+    parts.push_back(std::to_string(report.Callers) + (report.Callers == 1 ? " caller" : " callers"));
+  if (report.MadeUp.size() == 2 && report.MadeUp[0] == "the widest caller" &&
+      report.MadeUp[1] == "the narrowest caller") {
+    parts.push_back("the widest and narrowest made-up callers");
+  } else {
+    for (const std::string& name : report.MadeUp) parts.push_back(name.substr(0, name.size() - 6) + "made-up caller");
+  }
+  std::string text = "aligned for ";
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text;
+}
 
 int Check(const Arguments& arguments) {
   std::optional<StatusPaths> paths;
@@ -127,50 +240,65 @@ int Check(const Arguments& arguments) {
   CloseFile(fd);
   if (read_error != 0) return CannotCheck(arguments.Template + ": cannot be read, or larger than 16 MiB");
 
-  std::vector<CheckedCaller> callers;
-  if (arguments.Users.empty()) {
-    if (int error = LoadEveryCaller(paths->DataPath, callers)) return error;
+  LoadedTemplate loaded = LoadTemplate(art);
+  std::vector<std::uint8_t>().swap(art);  // the reader holds the template now
+  Report report;
+  report.Art = &loaded;
+  for (std::size_t i = 0; i + 1 < loaded.Bytes.size(); ++i) {
+    if (loaded.Bytes[i] == '@') report.CodesUsed[loaded.Bytes[i + 1]] = true;
   }
-  for (const std::string& user : arguments.Users) {
-    callers.emplace_back();
-    if (int error = LoadCaller(user, paths->DataPath, callers.back())) return error;
-  }
-  std::optional<CheckedCaller> shown;
+  report.CodesUsed[0x1A] = true;  // a "@" at the very end takes the 0x1A the reader gives there
+  report.Options.Strict = arguments.Strict;
   if (arguments.Show) {
-    shown.emplace();
-    if (int error = LoadCaller(*arguments.Show, paths->DataPath, *shown)) return error;
-  }
-
-  std::map<std::tuple<int, int, ProblemKind>, Reported> reported;
-  for (const CheckedCaller& caller : callers) {
-    for (Problem& problem : CheckTemplate(art, caller).Problems) {
-      const auto [entry, first] =
-          reported.try_emplace({problem.Cell.Row, problem.Cell.Column, problem.Kind}, Reported{problem});
-      if (first) continue;
-      ++entry->second.OtherCallers;
-      if (problem.Severity > entry->second.First.Severity) entry->second.First = std::move(problem);
+    // Only that caller's problems, beside that caller's screen.
+    CheckedCaller shown;
+    if (int error = LoadCaller(*arguments.Show, paths->DataPath, shown)) return error;
+    report.Options.KeepScreen = true;
+    CheckCaller(report, shown, IsMadeUp(*arguments.Show));
+  } else if (arguments.Users.empty()) {
+    EveryCaller every{&report};
+    // A Telegard user number is 16 bits: records past 32767 are no callers.
+    if (int error = ForEachCallerRecord(paths->DataPath, INT16_MAX, CheckRecord, &every))
+      return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
+    CheckCaller(report, {"the widest caller", WidestCodes()}, true);
+    CheckCaller(report, {"the narrowest caller", NarrowestCodes()}, true);
+  } else {
+    for (const std::string& user : arguments.Users) {
+      CheckedCaller caller;
+      if (int error = LoadCaller(user, paths->DataPath, caller)) return error;
+      CheckCaller(report, caller, IsMadeUp(user));
     }
   }
 
-  if (shown) {
-    const CallerCheck check = CheckTemplate(art, *shown);
-    std::vector<CellPosition> marked;
-    for (const Problem& problem : check.Problems) {
-      marked.insert(marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
-    }
-    const std::string screen = ShowScreen(check.Screen, marked);
+  if (report.Shown) {
+    const std::string screen = ShowScreen(report.Shown->Screen, report.Marked);
     std::fwrite(screen.data(), 1, screen.size(), stdout);
   }
-  for (const auto& [key, entry] : reported) {
-    std::string line = arguments.Template + ":" + std::to_string(entry.First.Cell.Row + 1) + ":" +
-                       std::to_string(entry.First.Cell.Column + 1) + ": " + entry.First.Message;
-    if (entry.OtherCallers > 0) {
-      line +=
-          " (and for " + std::to_string(entry.OtherCallers) + " other caller" + (entry.OtherCallers == 1 ? ")" : "s)");
+  std::vector<const Reported*> lines;
+  for (const auto& [key, entry] : report.Problems) lines.push_back(&entry);
+  std::stable_sort(lines.begin(), lines.end(), [](const Reported* a, const Reported* b) {
+    return std::tie(a->First.Page, a->First.Cell.Row, a->First.Cell.Column) <
+           std::tie(b->First.Page, b->First.Cell.Row, b->First.Cell.Column);
+  });
+  bool faults = false;
+  for (const Reported* entry : lines) {
+    const Problem& problem = entry->First;
+    faults |= !problem.Note;
+    std::string line = std::string(problem.Note ? "note: " : "") + arguments.Template + ":" +
+                       std::to_string(problem.Cell.Row + 1) + ":" + std::to_string(problem.Cell.Column + 1) + ": " +
+                       (problem.Page > 0 ? "page " + std::to_string(problem.Page + 1) + ": " : "") + problem.Message;
+    if (entry->OtherCallers > 0) {
+      line += " (and for " + std::to_string(entry->OtherCallers) + " other caller" +
+              (entry->OtherCallers == 1 ? ")" : "s)");
     }
     std::printf("%s\n", line.c_str());
   }
-  return reported.empty() ? 0 : kProblemsFound;
+  if (report.MoreProblems) {
+    std::printf("%s: more problems than these, not listed: mend these first\n", arguments.Template.c_str());
+    faults = true;
+  }
+  if (!faults) std::printf("%s: %s\n", arguments.Template.c_str(), AlignedFor(report).c_str());
+  return faults ? kProblemsFound : 0;
 }
 
 }  // namespace
@@ -179,5 +307,9 @@ int Check(const Arguments& arguments) {
 int main(int argc, char** argv) {
   const std::optional<zantobel::Arguments> arguments = zantobel::ParseArguments(argc, argv);
   if (!arguments) return zantobel::Usage();
-  return zantobel::Check(*arguments);
+  try {
+    return zantobel::Check(*arguments);
+  } catch (const std::bad_alloc&) {
+    return zantobel::CannotCheck("out of memory: the check needs more than this system gives it");
+  }
 }

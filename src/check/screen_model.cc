@@ -9,28 +9,161 @@ constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kEndOfScreen = 0x1A;
 
 // The parameters of a control sequence: numbers separated by ";", an empty
-// or missing one as 0.
-std::vector<int> Numbers(const std::string& parameters) {
-  std::vector<int> numbers(1, 0);
-  for (char c : parameters) {
-    if (c == ';') {
-      numbers.push_back(0);
-    } else if (c >= '0' && c <= '9') {
-      numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 99999);
+// or missing one as 0. Sequences seldom have more than a few; the rest are dropped.
+struct Numbers {
+  static constexpr std::size_t kMost = 16;
+  std::array<int, kMost> Values{};
+  std::size_t Count = 1;
+  explicit Numbers(const std::string& parameters) {
+    for (char c : parameters) {
+      if (c == ';') {
+        if (Count < kMost) ++Count;
+      } else if (c >= '0' && c <= '9') {
+        int& value = Values[Count - 1];
+        value = std::min(value * 10 + (c - '0'), 99999);
+      }
     }
   }
-  return numbers;
-}
+  int operator[](std::size_t index) const { return index < Count ? Values[index] : 0; }
+};
 
 // A count of 0 or none means 1, as on a BBS caller's terminal.
-int Count(const std::vector<int>& numbers, std::size_t index) {
-  return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
+int CountOf(const Numbers& numbers, std::size_t index) { return numbers[index] > 0 ? numbers[index] : 1; }
+
+ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
+  if (screen.RowSlot.empty()) screen.RowSlot.assign(kMaxScreenRows, -1);
+  std::int32_t& slot = screen.RowSlot[static_cast<std::size_t>(row)];
+  if (slot < 0) {
+    slot = static_cast<std::int32_t>(screen.Slots.size());
+    // A long screen takes its room for every row at once, not by doubling (which would need half as much again).
+    if (screen.Slots.size() == 1024) screen.Slots.reserve(kMaxScreenRows);
+    screen.Slots.emplace_back();
+    screen.SlotRows.push_back(row);
+    screen.SlotBlank.push_back(false);
+    screen.DrawnSlots.push_back(slot);
+    screen.Height = std::max(screen.Height, row + 1);
+  } else if (screen.SlotBlank[static_cast<std::size_t>(slot)]) {
+    screen.SlotBlank[static_cast<std::size_t>(slot)] = false;
+    screen.DrawnSlots.push_back(slot);
+  }
+  return screen.Slots[static_cast<std::size_t>(slot)];
 }
 
-void SetColours(Attributes& colours, const std::vector<int>& numbers) {
+void Clear(ScreenModel& screen) {
+  for (int row : screen.SlotRows) screen.RowSlot[static_cast<std::size_t>(row)] = -1;
+  screen.Slots.clear();
+  screen.SlotRows.clear();
+  screen.SlotBlank.clear();
+  screen.DrawnSlots.clear();
+  screen.Height = 0;
+}
+
+void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) {
+  if (screen.Overwritten != nullptr && cell.Writer != kNoWriter) screen.Overwritten->push_back(cell.Writer);
+  cell = Cell{byte, screen.Colours, tag, ++screen.Stamps};
+}
+
+// Blanks the columns [from, to) of row, where something was drawn on it.
+void EraseColumns(ScreenModel& screen, int row, int from, int to, std::uint32_t tag) {
+  const std::int32_t slot = SlotOf(screen, row);
+  if (slot < 0) return;
+  ScreenRow& cells = screen.Slots[static_cast<std::size_t>(slot)];
+  for (int column = from; column < to; ++column) Put(screen, cells[static_cast<std::size_t>(column)], ' ', tag);
+}
+
+// Erases rows [from, to) whole.
+void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < screen.DrawnSlots.size(); ++i) {
+    const std::int32_t slot = screen.DrawnSlots[i];
+    const int row = screen.SlotRows[static_cast<std::size_t>(slot)];
+    if (row >= from && row < to) {
+      EraseColumns(screen, row, 0, kScreenColumns, tag);
+      screen.SlotBlank[static_cast<std::size_t>(slot)] = true;
+    } else {
+      screen.DrawnSlots[kept++] = slot;
+    }
+  }
+  screen.DrawnSlots.resize(kept);
+}
+
+bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
+  const Numbers numbers(screen.Parameters);
+  CellPosition& cursor = screen.Cursor;
+  switch (final) {
+    case 'A':
+      cursor.Row = std::max(0, cursor.Row - CountOf(numbers, 0));
+      break;
+    case 'B':
+      cursor.Row = std::min(kMaxScreenRows - 1, cursor.Row + CountOf(numbers, 0));
+      break;
+    case 'C':
+      cursor.Column = std::min(kScreenColumns - 1, cursor.Column + CountOf(numbers, 0));
+      break;
+    case 'D':
+      cursor.Column = std::max(0, cursor.Column - CountOf(numbers, 0));
+      break;
+    case 'H':
+    case 'f':
+      cursor.Row = std::min(kMaxScreenRows, CountOf(numbers, 0)) - 1;
+      cursor.Column = std::min(kScreenColumns, CountOf(numbers, 1)) - 1;
+      break;
+    case 'J':
+      if (numbers[0] == 2) {
+        Clear(screen);
+        cursor = {};
+      } else if (numbers[0] == 1) {
+        EraseRows(screen, 0, cursor.Row, tag);
+        EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
+        return true;
+      } else if (numbers[0] == 0) {
+        EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
+        EraseRows(screen, cursor.Row + 1, kMaxScreenRows, tag);
+        return true;
+      }
+      break;
+    case 'K':
+      if (numbers[0] == 0) EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
+      if (numbers[0] == 1) EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
+      if (numbers[0] == 2) EraseColumns(screen, cursor.Row, 0, kScreenColumns, tag);
+      return numbers[0] <= 2;
+    case 's':
+      screen.Saved = cursor;
+      break;
+    case 'u':
+      cursor = screen.Saved;
+      break;
+    case 'm':
+      SetColours(screen.Colours, screen.Parameters);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
+  Drawn drawn;
+  CellPosition& cursor = screen.Cursor;
+  if (cursor.Row >= kMaxScreenRows) return drawn;
+  Put(screen, RowForDrawing(screen, cursor.Row)[static_cast<std::size_t>(cursor.Column)], byte, tag);
+  drawn.DrewCell = true;
+  drawn.At = cursor;
+  if (++cursor.Column == kScreenColumns) {
+    cursor.Column = 0;
+    ++cursor.Row;
+  }
+  return drawn;
+}
+
+}  // namespace
+
+void SetColours(Attributes& colours, const std::string& parameters) {
   // The ANSI colour order is not the PC's: ANSI 1 is red, PC 1 is blue.
   static constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  for (int n : numbers) {
+  const Numbers numbers(parameters);
+  for (std::size_t i = 0; i < numbers.Count; ++i) {
+    const int n = numbers[i];
     if (n == 0) {
       colours = Attributes{};
     } else if (n == 1) {
@@ -49,64 +182,9 @@ void SetColours(Attributes& colours, const std::vector<int>& numbers) {
   }
 }
 
-void RunSequence(ScreenModel& screen, char final) {
-  const std::vector<int> numbers = Numbers(screen.Parameters);
-  CellPosition& cursor = screen.Cursor;
-  switch (final) {
-    case 'A':
-      cursor.Row = std::max(0, cursor.Row - Count(numbers, 0));
-      break;
-    case 'B':
-      cursor.Row = std::min(kMaxScreenRows - 1, cursor.Row + Count(numbers, 0));
-      break;
-    case 'C':
-      cursor.Column = std::min(kScreenColumns - 1, cursor.Column + Count(numbers, 0));
-      break;
-    case 'D':
-      cursor.Column = std::max(0, cursor.Column - Count(numbers, 0));
-      break;
-    case 'H':
-    case 'f':
-      cursor.Row = std::min(kMaxScreenRows, Count(numbers, 0)) - 1;
-      cursor.Column = std::min(kScreenColumns, Count(numbers, 1)) - 1;
-      break;
-    case 'J':
-      if (numbers[0] == 2) {
-        screen.Rows.clear();
-        cursor = {};
-      }
-      break;
-    case 's':
-      screen.Saved = cursor;
-      break;
-    case 'u':
-      cursor = screen.Saved;
-      break;
-    case 'm':
-      SetColours(screen.Colours, numbers);
-      break;
-    default:
-      break;
-  }
+bool WouldClear(const ScreenModel& screen, std::uint8_t byte) {
+  return !screen.Ended && screen.State == SequenceState::kControl && byte == 'J' && Numbers(screen.Parameters)[0] == 2;
 }
-
-Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
-  Drawn drawn;
-  CellPosition& cursor = screen.Cursor;
-  if (cursor.Row >= kMaxScreenRows) return drawn;
-  if (static_cast<int>(screen.Rows.size()) <= cursor.Row) screen.Rows.resize(static_cast<std::size_t>(cursor.Row) + 1);
-  screen.Rows[static_cast<std::size_t>(cursor.Row)][static_cast<std::size_t>(cursor.Column)] =
-      Cell{byte, screen.Colours, tag};
-  drawn.DrewCell = true;
-  drawn.At = cursor;
-  if (++cursor.Column == kScreenColumns) {
-    cursor.Column = 0;
-    ++cursor.Row;
-  }
-  return drawn;
-}
-
-}  // namespace
 
 Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
   Drawn drawn;
@@ -129,10 +207,10 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     case SequenceState::kControl:
       if (byte >= 0x40 && byte <= 0x7E) {
         screen.State = SequenceState::kNone;
-        RunSequence(screen, static_cast<char>(byte));
+        drawn.Erased = RunSequence(screen, static_cast<char>(byte), tag);
         drawn.EndedSequence = true;
         drawn.Final = static_cast<char>(byte);
-      } else {
+      } else if (screen.Parameters.size() < 64) {
         screen.Parameters += static_cast<char>(byte);
       }
       return drawn;
@@ -155,8 +233,9 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
 }
 
 const Cell* CellAt(const ScreenModel& screen, CellPosition position) {
-  if (position.Row < 0 || position.Row >= static_cast<int>(screen.Rows.size())) return nullptr;
-  return &screen.Rows[static_cast<std::size_t>(position.Row)][static_cast<std::size_t>(position.Column)];
+  const std::int32_t slot = SlotOf(screen, position.Row);
+  if (slot < 0 || position.Column < 0 || position.Column >= kScreenColumns) return nullptr;
+  return &screen.Slots[static_cast<std::size_t>(slot)][static_cast<std::size_t>(position.Column)];
 }
 
 }  // namespace zantobel

@@ -4,9 +4,14 @@
 // cursor is, and the cursor wraps to the next row right after column 80.
 // CR, LF and BS move the cursor; ESC[nA, B, C and D move it and stop at the
 // edges (columns 1 and 80, row 1); ESC[r;cH and ESC[r;cf place it; ESC[2J
-// clears and homes; ESC[s and ESC[u save and restore it. Other sequences do
-// not move the cursor; SGR sequences (ESC[...m) set the colours a character
-// is drawn in. 0x1A ends the screen. Rows and columns count from 0 here.
+// clears and homes; ESC[s and ESC[u save and restore it. ESC[K (and 0K)
+// erases from the cursor to the end of its row, ESC[1K from the row's start
+// to the cursor, ESC[2K the whole row; ESC[J (and 0J) from the cursor to the
+// end of the screen, ESC[1J from the screen's start to the cursor. Erased
+// cells become blanks in the colours in force (a row already blank keeps
+// the colours it was erased in). Other sequences do not move
+// the cursor; SGR sequences (ESC[...m) set the colours a character is drawn
+// in. 0x1A ends the screen. Rows and columns count from 0 here.
 #pragma once
 
 #include <array>
@@ -40,7 +45,8 @@ struct Attributes {
 struct Cell {
   std::uint8_t Byte = ' ';
   Attributes Colours;
-  std::uint32_t Writer = kNoWriter;  // the tag of the byte that drew it last
+  std::uint32_t Writer = kNoWriter;  // the tag of the byte that drew or erased it last
+  std::uint32_t Stamp = 0;           // when: the screen's count of drawn and erased cells at that moment
 };
 
 using ScreenRow = std::array<Cell, kScreenColumns>;
@@ -49,13 +55,25 @@ using ScreenRow = std::array<Cell, kScreenColumns>;
 enum class SequenceState : std::uint8_t { kNone, kEscape, kControl };
 
 struct ScreenModel {
-  std::vector<ScreenRow> Rows;  // the rows drawn on so far
+  // Only the rows drawn on since the last clear are kept, so a clear costs
+  // what was drawn and a far-off row costs one row.
+  std::vector<ScreenRow> Slots;       // in the order they were first drawn on
+  std::vector<int> SlotRows;          // the row of each slot
+  std::vector<std::int32_t> RowSlot;  // for every row, its slot or -1 (empty until something is drawn)
+  int Height = 0;                     // one past the lowest row drawn on
+  // The slots drawn on since they were last erased whole, so that an erase
+  // of the screen costs what was drawn since the last one.
+  std::vector<std::int32_t> DrawnSlots;
+  std::vector<bool> SlotBlank;  // erased whole, and nothing drawn on it since
   CellPosition Cursor;
   CellPosition Saved;
   Attributes Colours;
   bool Ended = false;  // a 0x1A has ended the screen
   SequenceState State = SequenceState::kNone;
   std::string Parameters;  // of the control sequence under way
+  std::uint32_t Stamps = 0;
+  // When set, the Writer of every drawn-on cell that is drawn over or erased is added here.
+  std::vector<std::uint32_t>* Overwritten = nullptr;
 };
 
 // What one byte did.
@@ -65,16 +83,36 @@ struct Drawn {
   // The byte ended a control sequence ESC[ Parameters Final.
   bool EndedSequence = false;
   char Final = 0;
+  bool Erased = false;  // the sequence erased cells
 };
 
-// Feeds one byte; a character it draws gets tag as its cell's Writer.
+// Feeds one byte; a character it draws, or the cells an erase blanks, get
+// tag as their cell's Writer.
 Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag);
+
+// True when byte ends an ESC[2J: fed, it clears the screen.
+bool WouldClear(const ScreenModel& screen, std::uint8_t byte);
 
 // The cell at position, or nullptr when nothing was drawn on its row.
 const Cell* CellAt(const ScreenModel& screen, CellPosition position);
 
+// The slot of row, or -1 when nothing was drawn on it.
+inline std::int32_t SlotOf(const ScreenModel& screen, int row) {
+  if (row < 0 || row >= static_cast<int>(screen.RowSlot.size())) return -1;
+  return screen.RowSlot[static_cast<std::size_t>(row)];
+}
+
 // True when the control sequence with this final byte moves the cursor
 // relative to where it is (A, B, C or D).
 inline bool IsRelativeMove(char final) { return final >= 'A' && final <= 'D'; }
+
+// True when the control sequence with this final byte puts the cursor
+// somewhere: a relative move, a placement, a restore or a clear.
+inline bool MovesCursor(char final, const std::string& parameters) {
+  return IsRelativeMove(final) || final == 'H' || final == 'f' || final == 'u' || (final == 'J' && parameters == "2");
+}
+
+// SGR parameters applied to colours, as the terminal does.
+void SetColours(Attributes& colours, const std::string& parameters);
 
 }  // namespace zantobel

@@ -3,23 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zantobel {
 namespace {
 
 struct Drawing {
   CellPosition Cursor;
-  std::string Cells;  // "row:column=character ..." of every cell drawn on, in row order, counting from 1
+  std::string Cells;  // "row:column=character ..." of every cell drawn on but not blank, in row order, counting from 1
 };
 
 Drawing Draw(std::string_view bytes) {
   ScreenModel screen;
   for (std::size_t i = 0; i < bytes.size(); ++i) Feed(screen, static_cast<std::uint8_t>(bytes[i]), 0);
   Drawing drawing{{screen.Cursor.Row + 1, screen.Cursor.Column + 1}, ""};
-  for (int row = 0; row < static_cast<int>(screen.Rows.size()); ++row) {
+  for (int row = 0; row < screen.Height; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      const Cell& cell = *CellAt(screen, {row, column});
-      if (cell.Writer == kNoWriter) continue;
+      const Cell* cell_at = CellAt(screen, {row, column});
+      if (cell_at == nullptr || cell_at->Writer == kNoWriter || cell_at->Byte == ' ') continue;
+      const Cell& cell = *cell_at;
       if (!drawing.Cells.empty()) drawing.Cells += ' ';
       drawing.Cells += std::to_string(row + 1) + ":" + std::to_string(column + 1) + "=" + static_cast<char>(cell.Byte);
     }
@@ -61,6 +63,14 @@ TEST(ScreenModel, SequencesAndTheCellsTheyReach) {
        {1, 3},
        "1:1=a 1:2=b"},
       {"an ESC inside a sequence starts another", "\x1b[3\x1b[2Ca", {1, 4}, "1:3=a"},
+      {"ESC[K erases from the cursor to the row's end", "abcd\x1b[3D\x1b[K", {1, 2}, "1:1=a"},
+      {"ESC[0K is ESC[K", "abc\x1b[2D\x1b[0K", {1, 2}, "1:1=a"},
+      {"ESC[1K erases from the row's start to the cursor", "abcd\x1b[3D\x1b[1K", {1, 2}, "1:3=c 1:4=d"},
+      {"ESC[2K erases the whole row, cursor kept", "ab\r\ncd\x1b[2Ke", {2, 4}, "1:1=a 1:2=b 2:3=e"},
+      {"ESC[J erases from the cursor to the screen's end", "ab\r\ncd\x1b[1;2H\x1b[J", {1, 2}, "1:1=a"},
+      {"ESC[1J erases from the screen's start to the cursor", "ab\r\ncd\x1b[2;1H\x1b[1J", {2, 1}, "2:2=d"},
+      {"an erase reaches only rows drawn on", "a\x1b[3;1H\x1b[2K", {3, 1}, "1:1=a"},
+      {"a row far down costs one row", "\x1b[9000;80Hz", {9001, 1}, "9000:80=z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -80,6 +90,28 @@ TEST(ScreenModel, ColoursOfEachCell) {
   EXPECT_EQ(CellAt(screen, {0, 1})->Colours, bold_red_on_blue);  // PC colours: ANSI red is PC 4, ANSI blue PC 1
   EXPECT_EQ(CellAt(screen, {0, 2})->Colours, plain);
   EXPECT_EQ(CellAt(screen, {0, 3})->Colours, blinking_green);
+}
+
+TEST(ScreenModel, ErasedCellsTakeTheBackgroundInForce) {
+  ScreenModel screen;
+  std::vector<std::uint32_t> overwritten;
+  screen.Overwritten = &overwritten;
+  std::uint32_t tag = 0;
+  for (char c : std::string("ab\x1b[44m\x1b[1K")) Feed(screen, static_cast<std::uint8_t>(c), tag++);
+  EXPECT_EQ(CellAt(screen, {0, 0})->Colours.Background, 1);    // ANSI 44 is PC blue
+  EXPECT_EQ(CellAt(screen, {0, 1})->Writer, tag - 1);          // the erase's final byte
+  EXPECT_EQ(CellAt(screen, {0, 2})->Writer, tag - 1);          // the cursor's cell is erased too
+  EXPECT_EQ(overwritten, (std::vector<std::uint32_t>{0, 1}));  // only cells drawn on are reported
+}
+
+TEST(ScreenModel, ClearIsSeenComing) {
+  ScreenModel screen;
+  for (char c : std::string("x\x1b[2")) Feed(screen, static_cast<std::uint8_t>(c), 0);
+  EXPECT_TRUE(WouldClear(screen, 'J'));
+  EXPECT_FALSE(WouldClear(screen, 'K'));
+  Feed(screen, 'J', 0);
+  EXPECT_EQ(screen.Height, 0);
+  EXPECT_EQ(CellAt(screen, {0, 0}), nullptr);
 }
 
 }  // namespace

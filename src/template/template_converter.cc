@@ -41,7 +41,15 @@ struct Conversion {
 template <bool kTraced>
 void Record(Conversion<kTraced>& conversion, PieceKind kind, std::uint64_t offset, std::size_t length,
             std::int16_t shift = 0) {
-  if constexpr (kTraced) conversion.Trace->Pieces.push_back({kind, offset, length, shift});
+  if constexpr (kTraced) {
+    ConversionTrace& trace = *conversion.Trace;
+    trace.Pieces.push_back({kind, offset, length, shift});
+    if (trace.Take != nullptr && trace.Pieces.size() >= kTraceBatch) {
+      FlushWriter(conversion.Writer);
+      trace.Take(trace.Context, trace.Pieces);
+      trace.Pieces.clear();
+    }
+  }
 }
 
 void WriteAscii(BufferedWriter& writer, std::string_view text) {

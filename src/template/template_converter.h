@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/buffered_writer.h"
@@ -43,7 +44,15 @@ struct ScreenPiece {
 
 struct ConversionTrace {
   std::vector<ScreenPiece> Pieces;
+  // When Take is set, the pieces are handed to it whenever kTraceBatch of
+  // them have gathered, after the writer has been flushed (so every byte
+  // they describe has been written), and then dropped: a long conversion
+  // can be followed in bounded memory. What is left at the end stays in Pieces.
+  void (*Take)(void* context, std::span<const ScreenPiece> pieces) = nullptr;
+  void* Context = nullptr;
 };
+
+inline constexpr std::size_t kTraceBatch = 4096;
 
 // Converts everything reader holds into writer, with codes giving every
 // code's replacement, and flushes writer. Returns 0, kDosDiskReadError when

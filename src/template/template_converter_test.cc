@@ -254,6 +254,54 @@ TEST(TemplateConverter, TraceSaysWhereEveryStretchOfTheScreenComesFrom) {
   }
 }
 
+// With Take set, the pieces come in batches as they are made, each after
+// the bytes it describes have been written, and nothing is lost or doubled.
+TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
+  std::string template_bytes;
+  for (int i = 0; i < 3000; ++i) template_bytes += "@+\x1b[3C|";  // three pieces each
+  struct Taken {
+    std::vector<std::uint8_t>* Screen;
+    std::size_t Written = 0;  // bytes of the screen accounted for by the pieces taken so far
+    std::size_t Batches = 0;
+    std::string Pieces;
+    bool BytesBeforePieces = true;
+  } taken;
+  std::vector<std::uint8_t> screen;
+  taken.Screen = &screen;
+  ConversionTrace trace;
+  trace.Context = &taken;
+  trace.Take = [](void* context, std::span<const ScreenPiece> pieces) {
+    Taken& into = *static_cast<Taken*>(context);
+    ++into.Batches;
+    ConversionTrace batch;
+    batch.Pieces.assign(pieces.begin(), pieces.end());
+    into.Pieces += Pieces(batch);
+    for (const ScreenPiece& piece : pieces) into.Written += piece.Length;
+    into.BytesBeforePieces &= into.Written == into.Screen->size();
+  };
+  const int in = MemoryFile(template_bytes);
+  TemplateReader reader = MakeReader(in, 4096);
+  BufferedWriter writer = MakeMemoryWriter(screen, 4096);
+  ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {}, &trace), 0);
+  close(in);
+  EXPECT_EQ(taken.Batches, 9000 / kTraceBatch);
+  EXPECT_TRUE(taken.BytesBeforePieces);
+  EXPECT_LT(trace.Pieces.size(), kTraceBatch);  // the rest, after the last batch
+  std::size_t covered = taken.Written;
+  for (const ScreenPiece& piece : trace.Pieces) covered += piece.Length;
+  EXPECT_EQ(covered, screen.size());
+  // The same pieces as a trace that keeps them all.
+  const int again = MemoryFile(template_bytes);
+  std::vector<std::uint8_t> whole_screen;
+  TemplateReader whole_reader = MakeReader(again, 4096);
+  BufferedWriter whole_writer = MakeMemoryWriter(whole_screen, 4096);
+  ConversionTrace whole;
+  ASSERT_EQ(ConvertStream(whole_reader, whole_writer, TestCodes(), {}, &whole), 0);
+  close(again);
+  EXPECT_EQ(taken.Pieces + Pieces(trace), Pieces(whole));
+  EXPECT_EQ(whole_screen, screen);
+}
+
 TEST(TemplateConverter, TemplateWithoutCodesIsCopiedWhateverItsSize) {
   std::string art;
   for (int i = 0; i < 100000; ++i) art += static_cast<char>(i % 251 == 0x1A || i % 251 == '@' ? 'x' : i % 251);
