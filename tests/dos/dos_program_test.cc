@@ -4,12 +4,12 @@
 // in a board directory of its own under drive C.
 //
 // What DOSBox cannot show is not tested here: it reports every write to a
-// full disk as done (the short write, 101, is never seen), it keeps the DOS
-// read-only attribute from sticking (a read-only screen is made with the
-// host's permissions instead, DOSBox running as an ordinary user), and its
-// commit writes nothing to the host disk before the close, so the order of
-// commit, close, delete and rename cannot be seen from outside. Those paths
-// are tested against the platform's fault-injecting double.
+// full disk as done (the short write, 101, is never seen), it has no
+// read-only files (see ReadOnlyBbsFiles), and its commit writes nothing to
+// the host disk before the close, so a crash between the steps of the
+// replacement (commit, close, delete, rename) cannot be told from a crash
+// before the commit. Those paths are tested against the DOS platform's
+// fault-injecting double.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -327,30 +327,33 @@ TEST(DosProgram, ScreenReplacement) {
             (std::vector<std::string>{"CALLER", "INFO.ANS", "LEFT.ANS", "NEW.ANS", "OLD.ANS"}));
 }
 
-// DOSBox run by an ordinary user: a host file it may not write is, for DOS,
-// a file that refuses writing. The screen stays; the BBS files, only read,
-// may be read-only.
-TEST(DosProgram, ReadOnlyFiles) {
+// BBS files that are read-only are only read. DOSBox run by an ordinary
+// user makes a host file without write permission refuse writing (open
+// for writing gives 5), which is how these are read-only here.
+//
+// A read-only screen cannot be made in DOSBox: it reports no file as
+// read-only (43h) and ignores setting the attribute, and it deletes a host
+// file without write permission when asked; the program, going by the
+// attribute as DOS keeps it, would replace such a screen. The double of the
+// DOS platform tests that path.
+TEST(DosProgram, ReadOnlyBbsFiles) {
   SKIP_WITHOUT_DOS_PROGRAM();
   DosBoxSession session;
   session.AsUnprivilegedUser = true;
   WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
   session.Root.Write("BBS/INFO.ANS", "@N");
-  session.Root.Write("BBS/AFILES/LOCKED.ANS", "the read-only screen");
-  session.Add(Program("\\BBS", "1 INFO.ANS LOCKED.ANS", 5));
   session.Add(Program("\\BBS", "1 INFO.ANS OUT.ANS"));
-  // Modes are set after the session has given the files to the unprivileged user.
-  const std::vector<std::string> read_only = {"BBS/AFILES/LOCKED.ANS", "BBS/STATUS.DAT", "BBS/DATA/USER.LST",
-                                              "BBS/INFO.ANS"};
-  for (const std::string& name : read_only)
+  session.Add(Program("\\BBS", "1 INFO.ANS OUT.ANS -a"));  // and over the screen just made
+  for (const char* name : {"BBS/STATUS.DAT", "BBS/DATA/USER.LST", "BBS/INFO.ANS"})
     std::filesystem::permissions(session.Root.Path(name), std::filesystem::perms(0444));
   const std::vector<DosRunResult> results = session.Run();
   ASSERT_EQ(results.size(), session.Runs.size());
-  ExpectRun(results[0], session.Runs[0], FatalBytes("Runtime error 005 at ConvertTemplate.\r\n"));
-  ExpectRun(results[1], session.Runs[1], BannerBytes());
-  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/LOCKED.ANS"), "the read-only screen");
-  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "User 1");
-  EXPECT_EQ(Listing(session, "BBS/AFILES"), (std::vector<std::string>{"LOCKED.ANS", "OUT.ANS"}));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(session.Runs[i].Tail);
+    ExpectRun(results[i], session.Runs[i], BannerBytes());
+  }
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "@!User 1");
+  EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OUT.ANS"});
 }
 
 // Not redirected, the runtime error line goes through DOS to the screen, below the banner.
