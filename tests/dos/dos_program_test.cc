@@ -147,6 +147,8 @@ TEST(DosProgram, OrderlyStopsAndFatalErrors) {
       {"an empty user.lst", "1 INFO.ANS OUT.ANS", 0, UsageStopBytes("Invalid user number")},
       {"no afiles directory", "1 INFO.ANS OUT.ANS", 3, FatalBytes("Runtime error 003 at ConvertTemplate.\r\n")},
       {"a directory as the screen", "1 INFO.ANS SUB", 5, FatalBytes("Runtime error 005 at ConvertTemplate.\r\n")},
+      // DOS only: no file can have a device's name (the Linux build would write a file NUL).
+      {"a device as the screen", "1 INFO.ANS NUL", 5, FatalBytes("Runtime error 005 at ConvertTemplate.\r\n")},
       {"a valid run", "1 INFO.ANS OUT.ANS", 0, BannerBytes()},
       {"words split at tabs", "1\tINFO.ANS\tOUT.ANS", 0, BannerBytes()},
   };
@@ -312,6 +314,8 @@ TEST(DosProgram, ScreenReplacement) {
   session.Add(Program("\\BBS", "2 INFO.ANS INFO.ANS -ap"));
   session.Add(Program("\\BBS", "1 INFO.ANS NEW.ANS"));
   session.Add(Program("\\BBS", "2 INFO.ANS NEW.ANS"));  // and again, over the one just made
+  session.Root.Write("BBS/AFILES/SCREEN.$$$", "a screen named like a temporary file, written in place");
+  session.Add(Program("\\BBS", "1 INFO.ANS SCREEN.$$$"));
   const std::vector<DosRunResult> results = session.Run();
   ASSERT_EQ(results.size(), session.Runs.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -323,8 +327,9 @@ TEST(DosProgram, ScreenReplacement) {
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/CALLER"), "User 1");
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/INFO.ANS"), "@!User 2\r\n@9\r\n");
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/NEW.ANS"), "User 2");
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/SCREEN.$$$"), "User 1");
   EXPECT_EQ(Listing(session, "BBS/AFILES"),
-            (std::vector<std::string>{"CALLER", "INFO.ANS", "LEFT.ANS", "NEW.ANS", "OLD.ANS"}));
+            (std::vector<std::string>{"CALLER", "INFO.ANS", "LEFT.ANS", "NEW.ANS", "OLD.ANS", "SCREEN.$$$"}));
 }
 
 // BBS files that are read-only are only read. DOSBox run by an ordinary
