@@ -176,7 +176,7 @@ std::string UserNumberWord(Draw& draw, unsigned users) {
   if (kind < 82) return std::to_string(65536 + valid);
   if (kind < 86) return std::to_string(users + draw.Below(3));  // at or past the end
   return draw.Pick(std::vector<std::string>{"0", "abc", "-1", "-", "$", "12x", "2147483648", "2147483647", "$FFFFFFFF",
-                                            "$100000000", "-32768", "1e2", "00001", "+", "$g"});
+                                            "$100000000", "-32768", "1e2", "00001", "+", "$g", "1;2", "=1", "1,"});
 }
 
 struct Case {
@@ -256,8 +256,14 @@ std::vector<Case> GenerateShard(int shard, const TempDir& root) {
       if (draw.Percent(8)) words.push_back(draw.Pick(std::vector<std::string>{"extra", "-p", "1"}));
       if (draw.Percent(6)) words.resize(draw.Below(3));
       if (draw.Percent(20)) root.Write(at + "AFILES/" + output, Template(draw));  // the previous screen
+      // Words apart by a blank mostly, by other characters of code 0x20 or below now and
+      // then: those that DOSBox's batch files pass on (it drops the other control characters).
       std::string tail;
-      for (const std::string& word : words) tail += (tail.empty() ? "" : " ") + word;
+      for (const std::string& word : words) {
+        if (!tail.empty())
+          tail += draw.Percent(85) ? " " : draw.Pick(std::vector<std::string>{"  ", "\t", " \t ", "\x1b", "\b"});
+        tail += word;
+      }
       cases.push_back({host, dos, tail});
     }
   }
@@ -294,6 +300,7 @@ TEST_P(Differential, DosProgramAgainstLinuxBuild) {
   options.Environment = {{"ZANTOBEL_DRIVE_C", linux_root.Root}};
   std::vector<ProgramRun> linux_runs;
   for (const Case& c : cases) {
+    // The Linux build joins its arguments with blanks and splits them again as DOS does.
     std::vector<std::string> words;
     for (std::size_t start = 0; start < c.Tail.size();) {
       const std::size_t end = std::min(c.Tail.find(' ', start), c.Tail.size());

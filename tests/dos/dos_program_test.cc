@@ -10,6 +10,7 @@
 // replacement (commit, close, delete, rename) cannot be told from a crash
 // before the commit. Those paths are tested against the DOS platform's
 // fault-injecting double.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -359,6 +360,59 @@ TEST(DosProgram, ReadOnlyBbsFiles) {
   }
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "@!User 1");
   EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OUT.ANS"});
+}
+
+// Files past 64 KB: a caller whose record lies 200 KB into user.lst, and a
+// template of 300 KB; the screen must be the Linux build's.
+TEST(DosProgram, LargeFiles) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  std::vector<UserRecord> users;
+  for (int n = 0; n < 100; ++n) users.push_back(NumberedUser(n));
+  PutS32(users[99].Bytes, 2012, 87);  // @(: 87 / 8
+  PutS32(users[99].Bytes, 2016, 8);
+  WriteBoard(session.Root, "BBS", users);
+  std::string art;
+  for (int line = 0; art.size() < 300000; ++line) {
+    art += "\xBA @N @( line " + std::to_string(line) + "\x1b[" + std::to_string(line % 40) + "C\xBA @z@@\r\n";
+  }
+  session.Root.Write("BBS/BIG.ANS", art);
+  TempDir linux_root;
+  std::filesystem::copy(session.Root.Path("BBS"), linux_root.Root, std::filesystem::copy_options::recursive);
+  const ProgramRun linux_run = RunProgram(linux_root.Root, {"99", "BIG.ANS", "OUT.ANS"});
+  ASSERT_EQ(linux_run.ExitStatus, 0);
+  session.Add(Program("\\BBS", "99 BIG.ANS OUT.ANS"));
+  const std::vector<DosRunResult> results = session.Run();
+  ASSERT_EQ(results.size(), 1u);
+  ExpectRun(results[0], session.Runs[0], linux_run.Console);
+  const std::string screen = FileOrNone(session, "BBS/AFILES/OUT.ANS");
+  const std::string expected = ReadText(linux_root.Path("AFILES/OUT.ANS"));
+  EXPECT_GT(expected.size(), 300000u);
+  EXPECT_TRUE(screen == expected) << "the DOS screen is " << screen.size() << " bytes, the Linux build's "
+                                  << expected.size();
+}
+
+// A program changed in one byte of its texts says so, and nothing else.
+// It does not clear the screen: the run before it does.
+TEST(DosProgram, CorruptedProgram) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
+  session.Root.Write("BBS/INFO.ANS", "@N");
+  Bytes program = ReadFileBytes(DosProgramPath());
+  const std::string text = "Correct command line syntax";
+  const auto at = std::search(program.begin(), program.end(), text.begin(), text.end());
+  ASSERT_NE(at, program.end());
+  *at = 'c';
+  session.Root.Write("BBS/ZANTOBEL.COM", program);  // found before the one on the PATH
+  session.Add(OtherProgram("CLS", "", 0));
+  session.Add(Program("\\BBS", "1 INFO.ANS OUT.ANS"));
+  const std::vector<DosRunResult> results = session.Run();
+  ASSERT_EQ(results.size(), session.Runs.size());
+  ExpectRun(results[1], session.Runs[1],
+            "\x1b[H\x1b[2J" +
+                ExpandScreen("{28}The ZANTOBEL program file has been corrupted. Please install it again.{LE}{NORMAL}"));
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "(none)");
 }
 
 // Not redirected, the runtime error line goes through DOS to the screen, below the banner.
