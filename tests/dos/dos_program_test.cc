@@ -415,6 +415,31 @@ TEST(DosProgram, CorruptedProgram) {
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "(none)");
 }
 
+// The normal colour is what the screen has at the cursor when the program
+// starts, without blink: here blinking yellow on blue, which DOSBox's ANSI
+// driver sets and clears the screen with. The program's colours keep the
+// blue background; the message's line ends back in yellow on blue.
+TEST(DosProgram, NormalColourIsTheScreens) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
+  DosRun colours = OtherProgram("ECHO", "\x1b[0;5;1;33;44m\x1b[2J", 0);
+  colours.RedirectOutput = false;
+  session.Add(colours);
+  session.Add(Program("\\BBS", ""));
+  const std::vector<DosRunResult> results = session.Run();
+  ASSERT_EQ(results.size(), session.Runs.size());
+  ASSERT_EQ(results[0].Screen.Attribute(24, 79), 0x9E) << "DOSBox did not set the colours";
+  EXPECT_TRUE(results[1].ExitCodeMatches) << results[1].ExitCodeFound;
+  EXPECT_EQ(results[1].Output, "");
+  TextScreen expected;
+  std::string error;
+  ASSERT_TRUE(LayOutConsole(UsageStopBytes("Invalid user number #0"), 0x1E, expected, error)) << error;
+  EXPECT_EQ(results[1].Screen, expected) << "the DOS screen:\n"
+                                         << DescribeScreen(results[1].Screen, 0x1E) << "expected:\n"
+                                         << DescribeScreen(expected, 0x1E);
+}
+
 // Not redirected, the runtime error line goes through DOS to the screen, below the banner.
 TEST(DosProgram, RuntimeErrorLineOnTheScreen) {
   SKIP_WITHOUT_DOS_PROGRAM();

@@ -111,6 +111,8 @@ std::string DosProgramPath() {
 DosBoxSession::DosBoxSession() { Root.MakeDirectory("RUNS"); }
 
 std::size_t DosBoxSession::Add(const DosRun& run) {
+  if (run.ExpectedExitCode < 0 || run.ExpectedExitCode > 255)
+    ADD_FAILURE() << "no ERRORLEVEL is " << run.ExpectedExitCode << " (" << run.Tail << ")";
   Runs.push_back(run);
   return Runs.size() - 1;
 }
