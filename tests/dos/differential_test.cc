@@ -246,6 +246,12 @@ std::vector<Case> GenerateShard(int shard, const TempDir& root) {
     } else if (status < 31) {
       std::filesystem::remove(root.Path(at + "DATA/USER.LST"));
       root.MakeDirectory(at + "DATA/USER.LST");
+    } else if (status < 34) {
+      // Paths through "." and "..", back into this board.
+      root.Write(at + "STATUS.DAT", StatusFileBytes("..\\" + name + "\\DATA\\", ".\\AFILES\\"));
+    } else if (status < 36) {
+      // No separator: the screen "O12.ANS" becomes "XO12.ANS" beside the afiles directory.
+      root.Write(at + "STATUS.DAT", StatusFileBytes("DATA\\", "X"));
     }
     for (int t = 0; t < 3; ++t) root.Write(at + Numbered("T", static_cast<std::size_t>(t)) + ".ANS", Template(draw));
 
