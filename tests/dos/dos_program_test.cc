@@ -1,7 +1,7 @@
 // ZANTOBEL.COM in DOSBox: the golden conversions, every orderly stop and
 // fatal error, the switches, drive letters and the replacement of the
-// screen. Each test is one DOSBox session holding all its runs, each run
-// in a board directory of its own under drive C.
+// screen. Each test is one DOSBox session holding all its runs, in board
+// directories under drive C.
 //
 // What DOSBox cannot show is not tested here: it reports every write to a
 // full disk as done (the short write, 101, is never seen), it has no
@@ -12,7 +12,6 @@
 // fault-injecting double.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -78,6 +77,7 @@ TEST(DosProgram, GoldenConversions) {
   struct Case {
     std::string Name;
     std::size_t Run;
+    std::string Output;
     std::string Screen;
   };
   std::vector<Case> cases;
@@ -92,7 +92,7 @@ TEST(DosProgram, GoldenConversions) {
       std::istringstream words(ReadText(base.string() + ".args"));
       for (std::string word; words >> word;) tail += " " + word;
     }
-    cases.push_back({base.filename().string(), session.Add(Program("\\BBS", tail)),
+    cases.push_back({base.filename().string(), session.Add(Program("\\BBS", tail)), "O" + number + ".ANS",
                      ExpandArt(ReadText(base.string() + ".screen"))});
   }
   ASSERT_FALSE(cases.empty());
@@ -101,19 +101,32 @@ TEST(DosProgram, GoldenConversions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectRun(results[c.Run], session.Runs[c.Run], BannerBytes());
-    const std::string screen = FileOrNone(session, "BBS/AFILES/O" + std::to_string(&c - cases.data()) + ".ANS");
+    const std::string screen = FileOrNone(session, "BBS/AFILES/" + c.Output);
     EXPECT_EQ(screen, c.Screen) << "the screen is:\n" << ArtNotation(screen);
   }
 }
 
-const std::string kStatusMissing =
-    BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}");
+std::string StatusMissingBytes() {
+  return BannerBytes() + ExpandScreen("{28}Could not find STATUS.DAT in current directory.{LE}{NORMAL}");
+}
+
+// A change to a fresh board (STATUS.DAT, DATA\\USER.LST of users 0 to 2,
+// INFO.ANS, the directory ART, AFILES\\OUT.ANS holding "the previous
+// screen"), in directory dir of root.
+using BoardChange = void (*)(const TempDir& root, const std::string& dir);
+
+void Unchanged(const TempDir&, const std::string&) {}
+void Remove(const TempDir& root, const std::string& name) { std::filesystem::remove(root.Path(name)); }
+void Status(const TempDir& root, const std::string& dir, std::string_view data, std::string_view afiles) {
+  root.Write(dir + "STATUS.DAT", StatusFileBytes(data, afiles));
+}
 
 struct StopCase {
   const char* Name;
   const char* Tail;
   int ExitCode;
   std::string Console;  // the Linux build's, for the same run
+  BoardChange Change = Unchanged;
 };
 
 TEST(DosProgram, OrderlyStopsAndFatalErrors) {
@@ -136,65 +149,61 @@ TEST(DosProgram, OrderlyStopsAndFatalErrors) {
       {"the user past the file", "3 INFO.ANS OUT.ANS", 0, UsageStopBytes("Invalid user number")},
       {"a negative user", "-5 INFO.ANS OUT.ANS", 0, UsageStopBytes("Invalid user number")},
       {"user 65535 is -1", "$FFFF INFO.ANS OUT.ANS", 0, UsageStopBytes("Invalid user number")},
-      {"no status.dat", "1 INFO.ANS OUT.ANS", 0, kStatusMissing},
-      {"a directory as status.dat", "1 INFO.ANS OUT.ANS", 0, kStatusMissing},
-      {"a short status.dat", "1 INFO.ANS OUT.ANS", 100, FatalBytes("Runtime error 100 at ReadStatusFile.\r\n")},
-      {"an empty status.dat", "1 INFO.ANS OUT.ANS", 100, FatalBytes("Runtime error 100 at ReadStatusFile.\r\n")},
-      {"no user.lst", "1 INFO.ANS OUT.ANS", 2, FatalBytes("Runtime error 002 at LoadCallerRecord.\r\n")},
+      {"no status.dat", "1 INFO.ANS OUT.ANS", 0, StatusMissingBytes(),
+       [](const TempDir& root, const std::string& dir) { Remove(root, dir + "STATUS.DAT"); }},
+      {"a directory as status.dat", "1 INFO.ANS OUT.ANS", 0, StatusMissingBytes(),
+       [](const TempDir& root, const std::string& dir) {
+         Remove(root, dir + "STATUS.DAT");
+         root.MakeDirectory(dir + "STATUS.DAT");
+       }},
+      {"a short status.dat", "1 INFO.ANS OUT.ANS", 100, FatalBytes("Runtime error 100 at ReadStatusFile.\r\n"),
+       [](const TempDir& root, const std::string& dir) { root.Write(dir + "STATUS.DAT", Bytes(5665, 0)); }},
+      {"an empty status.dat", "1 INFO.ANS OUT.ANS", 100, FatalBytes("Runtime error 100 at ReadStatusFile.\r\n"),
+       [](const TempDir& root, const std::string& dir) { root.Write(dir + "STATUS.DAT", Bytes()); }},
+      {"no user.lst", "1 INFO.ANS OUT.ANS", 2, FatalBytes("Runtime error 002 at LoadCallerRecord.\r\n"),
+       [](const TempDir& root, const std::string& dir) { Remove(root, dir + "DATA/USER.LST"); }},
       {"a data path without its backslash", "1 INFO.ANS OUT.ANS", 2,
-       FatalBytes("Runtime error 002 at LoadCallerRecord.\r\n")},
-      {"no data directory", "1 INFO.ANS OUT.ANS", 3, FatalBytes("Runtime error 003 at LoadCallerRecord.\r\n")},
-      {"a directory as user.lst", "1 INFO.ANS OUT.ANS", 5, FatalBytes("Runtime error 005 at LoadCallerRecord.\r\n")},
-      {"an empty user.lst", "1 INFO.ANS OUT.ANS", 0, UsageStopBytes("Invalid user number")},
-      {"no afiles directory", "1 INFO.ANS OUT.ANS", 3, FatalBytes("Runtime error 003 at ConvertTemplate.\r\n")},
-      {"a directory as the screen", "1 INFO.ANS SUB", 5, FatalBytes("Runtime error 005 at ConvertTemplate.\r\n")},
+       FatalBytes("Runtime error 002 at LoadCallerRecord.\r\n"),
+       [](const TempDir& root, const std::string& dir) { Status(root, dir, "DATA", "AFILES\\"); }},
+      {"no data directory", "1 INFO.ANS OUT.ANS", 3, FatalBytes("Runtime error 003 at LoadCallerRecord.\r\n"),
+       [](const TempDir& root, const std::string& dir) { Status(root, dir, "NODATA\\", "AFILES\\"); }},
+      {"a directory as user.lst", "1 INFO.ANS OUT.ANS", 5, FatalBytes("Runtime error 005 at LoadCallerRecord.\r\n"),
+       [](const TempDir& root, const std::string& dir) {
+         Remove(root, dir + "DATA/USER.LST");
+         root.MakeDirectory(dir + "DATA/USER.LST");
+       }},
+      {"an empty user.lst", "1 INFO.ANS OUT.ANS", 0, UsageStopBytes("Invalid user number"),
+       [](const TempDir& root, const std::string& dir) { root.Write(dir + "DATA/USER.LST", Bytes()); }},
+      {"no afiles directory", "1 INFO.ANS OUT.ANS", 3, FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
+       [](const TempDir& root, const std::string& dir) { Status(root, dir, "DATA\\", "NOAFILES\\"); }},
+      {"a directory as the screen", "1 INFO.ANS SUB", 5, FatalBytes("Runtime error 005 at ConvertTemplate.\r\n"),
+       [](const TempDir& root, const std::string& dir) { root.MakeDirectory(dir + "AFILES/SUB"); }},
       // DOS only: no file can have a device's name (the Linux build would write a file NUL).
       {"a device as the screen", "1 INFO.ANS NUL", 5, FatalBytes("Runtime error 005 at ConvertTemplate.\r\n")},
       {"a valid run", "1 INFO.ANS OUT.ANS", 0, BannerBytes()},
       {"words split at tabs", "1\tINFO.ANS\tOUT.ANS", 0, BannerBytes()},
   };
-  std::vector<std::size_t> runs;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string name = Numbered("S", i);
-    const std::string dir = name + "/";
     WriteBoard(session.Root, name, {NumberedUser(0), NumberedUser(1), NumberedUser(2)});
-    session.Root.Write(dir + "INFO.ANS", "@N");
-    session.Root.MakeDirectory(dir + "ART");
-    session.Root.Write(dir + "AFILES/OUT.ANS", "the previous screen");
-    const std::string what = cases[i].Name;
-    if (what == "no status.dat") std::filesystem::remove(session.Root.Path(dir + "STATUS.DAT"));
-    if (what == "a directory as status.dat") {
-      std::filesystem::remove(session.Root.Path(dir + "STATUS.DAT"));
-      session.Root.MakeDirectory(dir + "STATUS.DAT");
-    }
-    if (what == "a short status.dat") session.Root.Write(dir + "STATUS.DAT", Bytes(5665, 0));
-    if (what == "an empty status.dat") session.Root.Write(dir + "STATUS.DAT", Bytes());
-    if (what == "no user.lst") std::filesystem::remove(session.Root.Path(dir + "DATA/USER.LST"));
-    if (what == "a data path without its backslash")
-      session.Root.Write(dir + "STATUS.DAT", StatusFileBytes("DATA", "AFILES\\"));
-    if (what == "no data directory") session.Root.Write(dir + "STATUS.DAT", StatusFileBytes("NODATA\\", "AFILES\\"));
-    if (what == "a directory as user.lst") {
-      std::filesystem::remove(session.Root.Path(dir + "DATA/USER.LST"));
-      session.Root.MakeDirectory(dir + "DATA/USER.LST");
-    }
-    if (what == "an empty user.lst") session.Root.Write(dir + "DATA/USER.LST", Bytes());
-    if (what == "no afiles directory") session.Root.Write(dir + "STATUS.DAT", StatusFileBytes("DATA\\", "NOAFILES\\"));
-    if (what == "a directory as the screen") session.Root.MakeDirectory(dir + "AFILES/SUB");
-    runs.push_back(session.Add(Program("\\" + name, cases[i].Tail, cases[i].ExitCode)));
+    session.Root.Write(name + "/INFO.ANS", "@N");
+    session.Root.MakeDirectory(name + "/ART");
+    session.Root.Write(name + "/AFILES/OUT.ANS", "the previous screen");
+    cases[i].Change(session.Root, name + "/");
+    session.Add(Program("\\" + name, cases[i].Tail, cases[i].ExitCode));
   }
   const std::vector<DosRunResult> results = session.Run();
   ASSERT_EQ(results.size(), session.Runs.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
-    ExpectRun(results[runs[i]], session.Runs[runs[i]], cases[i].Console);
-    const std::string dir = Numbered("S", i) + "/AFILES/";
+    ExpectRun(results[i], session.Runs[i], cases[i].Console);
+    const std::string afiles = Numbered("S", i) + "/AFILES";
     const bool converted = cases[i].Console == BannerBytes();
-    EXPECT_EQ(FileOrNone(session, dir + "OUT.ANS"), converted ? "User 1" : "the previous screen");
+    EXPECT_EQ(FileOrNone(session, afiles + "/OUT.ANS"), converted ? "User 1" : "the previous screen");
+    // Nothing else is left there: no temporary file, no file for a device.
     std::vector<std::string> left = {"OUT.ANS"};
     if (std::string(cases[i].Name) == "a directory as the screen") left.push_back("SUB");
-    if (std::string(cases[i].Name) != "no afiles directory") {
-      EXPECT_EQ(Listing(session, dir), left);
-    }
+    EXPECT_EQ(Listing(session, afiles), left);
   }
 }
 
