@@ -174,6 +174,12 @@ std::vector<DosRunResult> DosBoxSession::Run(int time_limit_seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
+    if (KillWhen && KillWhen()) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      Killed = true;
+      return {};
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(-child, SIGKILL);
       waitpid(child, &status, 0);
@@ -182,7 +188,7 @@ std::vector<DosRunResult> DosBoxSession::Run(int time_limit_seconds) {
                     << ReadHostFile(log);
       return {};
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(KillWhen ? 1 : 10));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     ADD_FAILURE() << "DOSBox failed (wait status " << status << "); its messages:\n" << ReadHostFile(log);

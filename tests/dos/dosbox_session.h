@@ -11,6 +11,7 @@
 // write the text screen to a file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ struct DosBoxSession {
 
   TempDir Root;  // drive C
   std::optional<std::string> DriveD;
+  // Polled while DOSBox runs: when it returns true, DOSBox is killed
+  // (SIGKILL, as a crash stops a PC), Killed is set and Run returns nothing.
+  std::function<bool()> KillWhen;
+  bool Killed = false;
   // Runs DOSBox as the unprivileged user, after giving it the directories:
   // a host file without write permission is then read-only for DOS.
   bool AsUnprivilegedUser = false;
