@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ struct KillPoint {
   const char* Name;
   double Written;  // the share of the new screen the temporary file holds on the host
 };
+
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.Name; }
 
 class Crash : public testing::TestWithParam<KillPoint> {};
 
