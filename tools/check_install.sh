@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== the manual pages"
-cmake --build "$build" --target manual zantobel zantobel-check zantobel_make_sample > /dev/null
+cmake --build "$build" > /dev/null
 for page in zantobel.1 zantobel-check.1; do
   # Continuous, as man shows a page on a terminal, and in pages.
   for pages in 1 0; do
@@ -47,6 +47,10 @@ installed_files() {
       share/doc/zantobel/copyright share/doc/zantobel/changelog.gz; do
     test -f "$root/$file" || { echo "missing: $root/$file" >&2; exit 1; }
   done
+  if [ -f "$build/dos/ZANTOBEL.ZIP" ]; then
+    cmp "$build/dos/ZANTOBEL.ZIP" "$root/share/zantobel/dos/ZANTOBEL.ZIP"
+    cmp "$build/packaging/dos/ZANTOBEL.COM" "$root/share/zantobel/dos/ZANTOBEL.COM"
+  fi
 }
 
 echo "== cmake --install"
@@ -80,7 +84,8 @@ dpkg -i "$deb" > /dev/null
 check_programs /usr/bin "installed by dpkg"
 MANWIDTH=80 man zantobel-check > /dev/null
 dpkg --purge zantobel > /dev/null
-for file in /usr/bin/zantobel /usr/bin/zantobel-check /usr/share/man/man1/zantobel.1.gz /usr/share/doc/zantobel; do
+for file in /usr/bin/zantobel /usr/bin/zantobel-check /usr/share/man/man1/zantobel.1.gz /usr/share/doc/zantobel \
+    /usr/share/zantobel; do
   if [ -e "$file" ]; then echo "left behind: $file" >&2; exit 1; fi
 done
 echo "the package installs, runs from /usr/bin and leaves nothing behind"

@@ -17,6 +17,21 @@ UserRecord NumberedUser(int n) {
   return record;
 }
 
+UserRecord GoldenCaller() {
+  UserRecord caller;
+  PutShortString(caller.Bytes, 0, "Night Owl");  // @N: 9 characters
+  // @R: the length byte says 200, so the 40 characters run past the field's room.
+  PutShortString(caller.Bytes, 37, std::string(36, 'R') + "ABCDEFGH");
+  caller.Bytes[37] = 200;
+  PutU8(caller.Bytes, 169, 'F');   // @3: "Female"
+  PutS16(caller.Bytes, 418, 123);  // @5
+  PutU8(caller.Bytes, 2064, 7);    // @I: one byte; the next one must not count
+  PutU8(caller.Bytes, 2065, 1);
+  PutS32(caller.Bytes, 2012, 1);  // @(: 1 / 1
+  PutS32(caller.Bytes, 2016, 1);
+  return caller;
+}
+
 BbsDirectory::BbsDirectory(int user_count) {
   Dir.Write("status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
   Dir.MakeDirectory("DATA");

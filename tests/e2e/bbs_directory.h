@@ -16,6 +16,9 @@ namespace zantobel::test {
 // Record n's name field ("@N") holds "User n".
 UserRecord NumberedUser(int n);
 
+// The caller every golden conversion of tests/e2e/conversions is made for, as user 1.
+UserRecord GoldenCaller();
+
 // The records one after the other, as user.lst holds them.
 Bytes UserFileBytes(const std::vector<UserRecord>& users);
 

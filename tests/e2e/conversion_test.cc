@@ -12,22 +12,6 @@
 namespace zantobel::test {
 namespace {
 
-// The caller every golden conversion is made for, as user 1.
-UserRecord GoldenCaller() {
-  UserRecord caller;
-  PutShortString(caller.Bytes, 0, "Night Owl");  // @N: 9 characters
-  // @R: the length byte says 200, so the 40 characters run past the field's room.
-  PutShortString(caller.Bytes, 37, std::string(36, 'R') + "ABCDEFGH");
-  caller.Bytes[37] = 200;
-  PutU8(caller.Bytes, 169, 'F');   // @3: "Female"
-  PutS16(caller.Bytes, 418, 123);  // @5
-  PutU8(caller.Bytes, 2064, 7);    // @I: one byte; the next one must not count
-  PutU8(caller.Bytes, 2065, 1);
-  PutS32(caller.Bytes, 2012, 1);  // @(: 1 / 1
-  PutS32(caller.Bytes, 2016, 1);
-  return caller;
-}
-
 std::string ReadText(const std::filesystem::path& path) {
   const Bytes bytes = ReadFileBytes(path.string());
   return std::string(bytes.begin(), bytes.end());
