@@ -57,12 +57,14 @@ ProgramRun BbsDirectory::Convert(const std::string& switches) const {
   return Run(arguments);
 }
 
-std::string BbsDirectory::CopyOfProgram() const {
-  const std::string copy = Dir.Path("zantobel");
-  std::filesystem::copy_file(ZANTOBEL_BINARY, copy, std::filesystem::copy_options::overwrite_existing);
+std::string BbsDirectory::CopyOf(const std::string& binary) const {
+  const std::string copy = Dir.Path(std::filesystem::path(binary).filename().string());
+  std::filesystem::copy_file(binary, copy, std::filesystem::copy_options::overwrite_existing);
   chmod(copy.c_str(), 0755);
   return copy;
 }
+
+std::string BbsDirectory::CopyOfProgram() const { return CopyOf(ZANTOBEL_BINARY); }
 
 RunOptions BbsDirectory::Unprivileged() const {
   RunOptions options;

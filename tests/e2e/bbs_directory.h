@@ -36,8 +36,10 @@ struct BbsDirectory {
   // The usual run: user 1, info.ans into out.ans.
   ProgramRun Convert(const std::string& switches = "") const;
 
-  // A copy of the program inside the directory, runnable by any user.
+  // A copy of the program (or of another built binary) inside the
+  // directory, runnable by any user: the build tree may not be.
   std::string CopyOfProgram() const;
+  std::string CopyOf(const std::string& binary) const;
   // Runs that copy as the unprivileged user (permission errors cannot be had as root).
   RunOptions Unprivileged() const;
 

@@ -249,7 +249,7 @@ TEST(Files, StatusFileIsTestedInOneSpellingAndReadInTheOther) {
 
     // The template checker reads the same file.
     RunOptions check;
-    check.Binary = CHECK_BINARY;
+    check.Binary = bbs.CopyOf(CHECK_BINARY);
     check.AsUnprivilegedUser = true;
     const ProgramRun checked = bbs.Run({"info.ans", "1"}, check);
     EXPECT_EQ(checked.ExitStatus, c.Status == 0 && c.Console == BannerBytes() ? 0 : 2) << checked.Console;
