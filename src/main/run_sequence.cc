@@ -67,7 +67,7 @@ int ConvertTemplate(const RunState& state) {
   if (int error = OpenForReading(state.Arguments.InputAnsiFilename, reader.Fd)) return error;
   OutputFile output;
   int error = FileSize(reader.Fd, reader.Unread);
-  if (error == 0) error = CreateOutputFile(screen, reader.Fd, output);
+  if (error == 0) error = CreateOutputFile(screen, reader.Fd, state.Arguments.InputAnsiFilename, output);
   if (error != 0) {
     CloseFile(reader.Fd);
     return error;

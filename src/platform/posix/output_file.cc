@@ -218,7 +218,7 @@ int RewriteInPlace(OutputFile& output) {
 
 }  // namespace
 
-int CreateOutputFile(std::string_view dos_path, int source_fd, OutputFile& output) {
+int CreateOutputFile(std::string_view dos_path, int source_fd, std::string_view /*source_name*/, OutputFile& output) {
   HostPath host;
   if (int error = ResolveDosPath(dos_path, host)) return error;
   if (host.Path.empty()) return kDosFileNotFound;
