@@ -54,7 +54,12 @@ int FullName(std::string_view path, DosName& full) {
   return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
 }
 
-bool SameFullName(const DosName& a, const DosName& b) { return std::string_view(a.Text) == std::string_view(b.Text); }
+bool SameFullName(const DosName& a, const DosName& b) {
+  for (std::size_t i = 0; a.Text[i] == b.Text[i]; ++i) {
+    if (a.Text[i] == '\0') return true;
+  }
+  return false;
+}
 
 // The temporary for final: in its directory, its base name (up to the
 // first "." and at most eight characters, as DOS keeps it) with ".$$$".
