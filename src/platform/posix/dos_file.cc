@@ -17,7 +17,7 @@ namespace {
 
 // Opens the regular file that dos_name names for reading, with O_NONBLOCK
 // still set: without it a FIFO would block the open until a writer comes.
-int OpenRegularFile(std::string_view dos_name, int& fd) {
+int OpenRegularFile(std::string_view dos_name, int& fd, std::uint64_t& size) {
   HostPath host;
   if (int error = ResolveDosPath(dos_name, host)) return error;
   const int opened = RetryWhileInterrupted([&] { return open(host.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
@@ -32,14 +32,20 @@ int OpenRegularFile(std::string_view dos_name, int& fd) {
     return error;
   }
   fd = opened;
+  size = static_cast<std::uint64_t>(info.st_size);
   return 0;
 }
 
 }  // namespace
 
 int OpenForReading(std::string_view dos_name, int& fd) {
+  std::uint64_t size;
+  return OpenForReading(dos_name, fd, size);
+}
+
+int OpenForReading(std::string_view dos_name, int& fd, std::uint64_t& size) {
   int opened;
-  if (int error = OpenRegularFile(dos_name, opened)) return error;
+  if (int error = OpenRegularFile(dos_name, opened, size)) return error;
   // O_NONBLOCK is the one status flag the file was opened with: clearing
   // them all takes one call.
   if (fcntl(opened, F_SETFL, 0) != 0) {
@@ -54,7 +60,8 @@ int OpenForReading(std::string_view dos_name, int& fd) {
 // Only opened and closed: the file's status flags do not matter.
 bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
   int fd;
-  int error = OpenRegularFile(dos_name, fd);
+  std::uint64_t size;
+  int error = OpenRegularFile(dos_name, fd, size);
   if (error == 0) error = CloseFile(fd);
   resource_error = RanOutOfResources(error) ? error : 0;
   return error == 0;
