@@ -28,13 +28,7 @@ int main(int argc, char** argv) {
   zantobel::ProgramSegments segments;
   segments.Segment[0] = {kLoadAddress, 0, std::span(file).first(*value_offset - zantobel::kStampMarkerSize)};
   segments.Count = 1;
-  std::uint64_t checksum = zantobel::ProgramChecksum(segments);
-  std::uint8_t value[zantobel::kStampValueSize];
-  for (std::uint8_t& byte : value) {
-    byte = static_cast<std::uint8_t>(checksum);
-    checksum >>= 8;
-  }
-  if (zantobel::WriteIntoFile(argv[1], *value_offset, value) != 0) {
+  if (zantobel::WriteStamp(argv[1], *value_offset, segments) != zantobel::StampResult::kStamped) {
     std::fprintf(stderr, "zantobel_stamp_dos: cannot write %s\n", argv[1]);
     return 1;
   }

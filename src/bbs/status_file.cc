@@ -18,15 +18,12 @@ int ReadStatusFile(std::optional<StatusPaths>& paths) {
   int resource_error = 0;
   if (!CanOpenForReading("Status.Dat", resource_error)) return resource_error;
   FileHandle fd;
-  if (int error = OpenForReading("status.dat", fd)) return error;
+  std::uint64_t size = 0;
+  if (int error = OpenForReading("status.dat", fd, size)) return error;
   // Read no further than the file reached when it was opened: a file of
   // /proc says 0 and has more.
-  std::uint64_t size = 0;
-  int read_error = FileSize(fd, size);
   std::array<std::uint8_t, kStatusRecordSize> record;
-  if (read_error == 0) {
-    read_error = size < record.size() ? kDosDiskReadError : ReadExactlyAt(fd, record.data(), record.size(), 0);
-  }
+  const int read_error = size < record.size() ? kDosDiskReadError : ReadExactlyAt(fd, record.data(), record.size(), 0);
   const int close_error = CloseFile(fd);
   if (read_error != 0) return read_error;
   if (close_error != 0) return close_error;

@@ -10,12 +10,8 @@ namespace {
 
 // Opens data_path + "user.lst" and counts its whole records.
 int OpenUserFile(std::string_view data_path, FileHandle& fd, std::uint64_t& record_count) {
-  if (int error = OpenForReading(CutFileName(std::string(data_path) + "user.lst"), fd)) return error;
   std::uint64_t size = 0;
-  if (int error = FileSize(fd, size)) {
-    CloseFile(fd);
-    return error;
-  }
+  if (int error = OpenForReading(CutFileName(std::string(data_path) + "user.lst"), fd, size)) return error;
   record_count = size / kUserRecordSize;
   return 0;
 }

@@ -168,14 +168,17 @@ StampResult StampProgramFile(const std::string& path) {
   if (!segments || segments->Count == 0) return StampResult::kNotAnElfFile;
   const std::optional<std::size_t> value_offset = FindSingleStamp(file);
   if (!value_offset) return StampResult::kNoSingleStamp;
-  std::uint64_t checksum = ProgramChecksum(*segments);
+  return WriteStamp(path, *value_offset, *segments);
+}
+
+StampResult WriteStamp(const std::string& path, std::size_t value_offset, const ProgramSegments& segments) {
+  std::uint64_t checksum = ProgramChecksum(segments);
   std::uint8_t value[kStampValueSize];
   for (std::uint8_t& byte : value) {
     byte = static_cast<std::uint8_t>(checksum);
     checksum >>= 8;
   }
-  if (WriteIntoFile(path, *value_offset, value) != 0) return StampResult::kUnwritable;
-  return StampResult::kStamped;
+  return WriteIntoFile(path, value_offset, value) != 0 ? StampResult::kUnwritable : StampResult::kStamped;
 }
 
 }  // namespace zantobel

@@ -45,4 +45,9 @@ enum class StampResult { kStamped, kUnreadable, kNotAnElfFile, kNoSingleStamp, k
 // Writes the matching stamp into the binary at path.
 StampResult StampProgramFile(const std::string& path);
 
+// Writes the checksum of segments, as the stamp holds it, into the file at
+// path at value_offset (where FindSingleStamp found the stamp's value).
+// Returns kStamped or kUnwritable.
+StampResult WriteStamp(const std::string& path, std::size_t value_offset, const ProgramSegments& segments);
+
 }  // namespace zantobel

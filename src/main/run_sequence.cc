@@ -64,10 +64,9 @@ int ConvertTemplate(const RunState& state) {
   BufferedWriter writer = MakeWriter(-1);
   const std::string screen = CutFileName(state.Paths.AfilesPath + state.Arguments.OutputAnsiFilename);
 
-  if (int error = OpenForReading(state.Arguments.InputAnsiFilename, reader.Fd)) return error;
+  if (int error = OpenForReading(state.Arguments.InputAnsiFilename, reader.Fd, reader.Unread)) return error;
   OutputFile output;
-  int error = FileSize(reader.Fd, reader.Unread);
-  if (error == 0) error = CreateOutputFile(screen, reader.Fd, output);
+  int error = CreateOutputFile(screen, reader.Fd, state.Arguments.InputAnsiFilename, output);
   if (error != 0) {
     CloseFile(reader.Fd);
     return error;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ std::string CutFileName(std::string_view name);
 // regular file opens: a directory, a FIFO or a device gives
 // kDosAccessDenied, and the open never blocks.
 int OpenForReading(std::string_view dos_name, FileHandle& fd);
+
+// The same, and sets size to the file's size as it was opened.
+int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size);
 
 // True when the file named by dos_name opens for reading (and so closes
 // again). When it does not because the run ran out of file handles or

@@ -32,7 +32,8 @@ int CloseFile(FileHandle fd);
 
 // Everything left to read from fd, up to the size the file has when this
 // is called, into contents. Returns 0, or kDosDiskReadError for a failed
-// read or a file larger than limit bytes.
+// read or a file larger than limit bytes. For the template checker, which
+// the DOS platform does not run.
 int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit);
 
 // For the build's tools: a whole file at path, and bytes written into one

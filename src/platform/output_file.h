@@ -22,7 +22,8 @@
 // that died is taken over); CommitOutputFile commits and closes it, deletes
 // the old screen and renames it. After a crash the old screen is whole, or
 // the new one is whole under the temporary name. A read-only screen is
-// refused (005) and stays.
+// refused (005) and stays, and so is a template that DOS would find by the
+// temporary's name; a screen that it would find so is written in place.
 #pragma once
 
 #include <string>
@@ -34,24 +35,28 @@ namespace zantobel {
 
 struct OutputFile {
   FileHandle Fd = -1;
-  std::string Directory;     // host directory the screen is written in
-  std::string FinalPath;     // host path the screen gets
-  std::string TempPath;      // the temporary's name once it has one
-  bool InPlace = false;      // writing the screen itself: the directory takes no new files
-  FileHandle SourceFd = -1;  // the open template: never written, truncated or removed
+  std::string Directory;  // host directory the screen is written in
+  std::string FinalPath;  // host path the screen gets
+  std::string TempPath;   // the temporary's name once it has one
+  bool InPlace = false;   // writing the screen itself: the directory takes no new files
+  // The template, open while the screen is made (closed before the commit):
+  // never written, truncated or removed.
+  FileHandle SourceFd = -1;
 };
 
 // Prepares the screen named by dos_path (found like DOS would, so an
 // existing screen of that name in any case is the one replaced), to be
-// made from the open file source_fd. A screen that replaces a regular file
-// keeps its owner where the process may set it and its permission bits,
-// less set-user-ID, set-group-ID and sticky; one that is new or replaces a
-// link gets 0666 less the umask. Removes first what a dead run of this
-// screen left: only a regular file of the run's user with one link that no
-// run holds. Rewriting in place refuses (kDosAccessDenied) a screen with
-// more than one link or that is the template itself. Returns 0, or the DOS
-// error number of the failed step.
-int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, OutputFile& output);
+// made from the template open as source_fd, which was opened by the name
+// source_name; the template is never written, truncated or removed (POSIX
+// knows it by the open file, DOS by its name). A screen that replaces a
+// regular file keeps its owner where the process may set it and its
+// permission bits, less set-user-ID, set-group-ID and sticky; one that is
+// new or replaces a link gets 0666 less the umask. Removes first what a
+// dead run of this screen left: only a regular file of the run's user with
+// one link that no run holds. Rewriting in place refuses (kDosAccessDenied)
+// a screen with more than one link or that is the template itself. Returns
+// 0, or the DOS error number of the failed step.
+int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::string_view source_name, OutputFile& output);
 
 // Syncs the new screen's data to the disk and renames it over the final
 // name. Returns 0, or the DOS error number (101 when the data cannot be

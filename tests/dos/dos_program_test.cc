@@ -342,6 +342,40 @@ TEST(DosProgram, ScreenReplacement) {
             (std::vector<std::string>{"CALLER", "INFO.ANS", "LEFT.ANS", "NEW.ANS", "OLD.ANS", "SCREEN.$$$"}));
 }
 
+// The temporary is created by truncating whatever file DOS finds under its
+// name, so it is compared with the template and the screen by DOS's full
+// names (8.3, upper case, from the root): a template that is the
+// temporary is refused and stays, and a screen whose name DOS cuts to its
+// temporary's is written in place.
+TEST(DosProgram, TemplateNamedLikeTheTemporaryStays) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
+  session.Root.Write("BBS/INFO.ANS", "@N");
+  session.Root.Write("BBS/AFILES/INFO1.$$$", "@N's template");
+  session.Root.Write("BBS/AFILES/INFO1.ANS", "the previous screen");
+  session.Root.Write("BBS/AFILES/SCREEN.$$$", "a screen named like a temporary file");
+  const std::string refused = FatalBytes("Runtime error 005 at ConvertTemplate.\r\n");
+  const char* const refused_tails[] = {
+      "1 AFILES\\INFO1.$$$ INFO1.ANS",               // the template is the screen's temporary
+      "1 afiles\\info1.$$$ Info1.$$$",               // ... and the screen itself
+      "1 .\\DATA\\..\\AFILES\\INFO1.$$$ INFO1.ANS",  // through other directories
+      "1 \\BBS\\AFILES\\INFO1.$$$X INFO1.ANS",       // cut to 8.3 by DOS
+  };
+  for (const char* tail : refused_tails) session.Add(Program("\\BBS", tail, 5));
+  session.Add(Program("\\BBS", "1 INFO.ANS SCREEN.$$$X"));
+  const std::vector<DosRunResult> results = session.Run();
+  ASSERT_EQ(results.size(), session.Runs.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(session.Runs[i].Tail);
+    ExpectRun(results[i], session.Runs[i], i < std::size(refused_tails) ? refused : BannerBytes());
+  }
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/INFO1.$$$"), "@N's template");
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/INFO1.ANS"), "the previous screen");
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/SCREEN.$$$"), "User 1");
+  EXPECT_EQ(Listing(session, "BBS/AFILES"), (std::vector<std::string>{"INFO1.$$$", "INFO1.ANS", "SCREEN.$$$"}));
+}
+
 // BBS files that are read-only are only read. DOSBox run by an ordinary
 // user makes a host file without write permission refuse writing (open
 // for writing gives 5), which is how these are read-only here.

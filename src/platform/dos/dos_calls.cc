@@ -15,8 +15,9 @@ std::uint16_t Offset(const void* pointer) {
 }  // namespace
 
 void Int21(DosRegisters& registers) {
-  std::uint16_t ax = registers.AX, bx = registers.BX, cx = registers.CX, si = registers.SI;
+  std::uint16_t ax = registers.AX, bx = registers.BX, cx = registers.CX;
   std::uint16_t dx = registers.DsDx != nullptr ? Offset(registers.DsDx) : registers.DX;
+  std::uint16_t si = registers.DsSi != nullptr ? Offset(registers.DsSi) : registers.SI;
   std::uint16_t di = registers.EsDi != nullptr ? Offset(registers.EsDi) : registers.DI;
   std::uint8_t carry;
   // Every register that a call may change is an output.

@@ -15,6 +15,7 @@ struct DosRegisters {
   std::uint16_t SI = 0;
   std::uint16_t DI = 0;
   const void* DsDx = nullptr;  // when set, the pointer DS:DX passes instead of DX
+  const void* DsSi = nullptr;  // when set, the pointer DS:SI passes instead of SI
   const void* EsDi = nullptr;  // when set, the pointer ES:DI passes instead of DI
   bool Carry = false;          // DOS's failure flag; AX then holds the error number
 };

@@ -29,6 +29,17 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd) {
   return 0;
 }
 
+int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size) {
+  FileHandle opened = -1;
+  if (int error = OpenForReading(dos_name, opened)) return error;
+  if (int error = FileSize(opened, size)) {
+    CloseFile(opened);
+    return error;
+  }
+  fd = opened;
+  return 0;
+}
+
 bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
   FileHandle fd = -1;
   int error = OpenForReading(dos_name, fd);

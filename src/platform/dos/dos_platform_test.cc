@@ -62,10 +62,45 @@ struct FakeDos {
 
 FakeDos* dos = nullptr;
 
+// A name's part as DOS keeps it: at most eight characters, then at most
+// three after the first ".".
+std::string CutTo83(const std::string& part) {
+  const std::size_t dot = part.find('.');
+  if (dot == std::string::npos) return part.substr(0, 8);
+  return part.substr(0, std::min<std::size_t>(dot, 8)) + "." + part.substr(dot + 1, 3);
+}
+
 std::string Normal(const void* pointer) {
   std::string name = static_cast<const char*>(pointer);
   for (char& c : name) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  return name;
+  std::string cut;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = name.find('\\', start);
+    cut += CutTo83(name.substr(start, end - start));
+    if (end == std::string::npos) return cut;
+    cut += '\\';
+    start = end + 1;
+  }
+}
+
+// DOS's full name (60h): on drive C, from the root, without "." and "..".
+std::string FullName(const void* pointer) {
+  const std::string name = Normal(pointer);
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find('\\', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full = "C:";
+  for (const std::string& part : parts) full += "\\" + part;
+  return parts.empty() ? full + "\\" : full;
 }
 
 std::string DirectoryOf(const std::string& name) { return name.substr(0, name.rfind('\\') + 1); }
@@ -181,6 +216,11 @@ void Dispatch(DosRegisters& r) {
       dos->Calls.push_back("rename " + from + " " + to);
       return;
     }
+    case 0x60: {
+      const std::string full = FullName(r.DsSi);
+      std::copy_n(full.c_str(), full.size() + 1, static_cast<char*>(const_cast<void*>(r.EsDi)));
+      return;
+    }
     case 0x68:
       dos->Calls.push_back("commit " + handle->second.Name);
       if (dos->CommitFails) Fail(r, 31);
@@ -270,12 +310,40 @@ TEST_F(DosPlatformTest, FailedCommitIs101AndKeepsTheOldScreen) {
 }
 
 TEST_F(DosPlatformTest, ScreenNamedLikeItsTemporaryIsWrittenInPlace) {
-  fake.Files["AFILES\\INFO1.$$$"].Contents = ToBytes("old screen");
-  EXPECT_EQ(Run({"1", "INFO.ANS", "info1.$$$"}), 0);
-  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "Hi JOHN DOE!\x1b[6D\x1b[5C|");
-  const std::vector<std::string> expected = {"create AFILES\\INFO1.$$$", "commit AFILES\\INFO1.$$$",
-                                             "close AFILES\\INFO1.$$$"};
-  EXPECT_EQ(fake.Calls, expected);
+  // Also a name that DOS cuts to the temporary's.
+  for (const char* screen : {"info1.$$$", "INFO1.$$$X"}) {
+    SCOPED_TRACE(screen);
+    fake.Files["AFILES\\INFO1.$$$"].Contents = ToBytes("old screen");
+    fake.Calls.clear();
+    EXPECT_EQ(Run({"1", "INFO.ANS", screen}), 0);
+    EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "Hi JOHN DOE!\x1b[6D\x1b[5C|");
+    const std::vector<std::string> expected = {"create AFILES\\INFO1.$$$", "commit AFILES\\INFO1.$$$",
+                                               "close AFILES\\INFO1.$$$"};
+    EXPECT_EQ(fake.Calls, expected);
+  }
+}
+
+TEST_F(DosPlatformTest, TemplateThatIsTheTemporaryIs005AndStays) {
+  // Creating the temporary would truncate the template before it is read.
+  fake.Files["AFILES\\INFO1.$$$"].Contents = ToBytes("@N's template");
+  const struct {
+    const char* Template;
+    const char* Screen;
+  } cases[] = {
+      {"AFILES\\INFO1.$$$", "INFO1.ANS"},
+      {"afiles/info1.$$$", "Info1.$$$"},  // and the screen itself
+      {"AFILES\\INFO1.$$$ANS", "INFO1"},  // cut to 8.3 by DOS
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Template);
+    fake.StandardOutput.clear();
+    EXPECT_EQ(Run({"1", c.Template, c.Screen}), 5);
+    EXPECT_EQ(fake.StandardOutput, "Runtime error 005 at ConvertTemplate.\r\n");
+  }
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "@N's template");
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
+  EXPECT_TRUE(fake.Calls.empty());
+  EXPECT_EQ(fake.Handles.size(), 1u);
 }
 
 TEST_F(DosPlatformTest, ScreenThatIsADirectoryIs005) {

@@ -94,16 +94,6 @@ int CloseFile(FileHandle fd) {
   return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
 }
 
-int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit) {
-  contents.clear();
-  std::uint8_t block[512];
-  for (long got; (got = ReadSome(fd, block, sizeof block)) != 0;) {
-    if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit) return kDosDiskReadError;
-    contents.insert(contents.end(), block, block + got);
-  }
-  return 0;
-}
-
 int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
   FileHandle fd = -1;
   if (int error = OpenHandle(path, 0, fd)) return error;

@@ -11,7 +11,6 @@
 
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_name.h"
-#include "platform/dos_case.h"
 #include "platform/dos_error.h"
 #include "platform/file_io.h"
 
@@ -41,6 +40,27 @@ int DeleteFile(const std::string& path) {
   return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
 }
 
+// DOS's full name of path (int 21h 60h): the drive, the directories from
+// the root, upper case, each part cut to 8.3 as DOS cuts it. Two names DOS
+// finds one file by have one full name.
+int FullName(std::string_view path, DosName& full) {
+  DosName name;
+  if (!ToDosName(path, name)) return kDosPathNotFound;
+  DosRegisters registers;
+  registers.AX = 0x6000;
+  registers.DsSi = name.Text;
+  registers.EsDi = full.Text;
+  Int21(registers);
+  return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
+}
+
+bool SameFullName(const DosName& a, const DosName& b) {
+  for (std::size_t i = 0; a.Text[i] == b.Text[i]; ++i) {
+    if (a.Text[i] == '\0') return true;
+  }
+  return false;
+}
+
 // The temporary for final: in its directory, its base name (up to the
 // first "." and at most eight characters, as DOS keeps it) with ".$$$".
 std::string TempPathFor(const std::string& directory, std::string_view file_name) {
@@ -50,10 +70,11 @@ std::string TempPathFor(const std::string& directory, std::string_view file_name
 
 }  // namespace
 
-// DOS cannot tell whether two handles or names are one file, so source_fd
-// is not compared here: the template is closed before the old screen is
-// deleted, so a screen made from itself is replaced whole.
-int CreateOutputFile(std::string_view dos_path, FileHandle /*source_fd*/, OutputFile& output) {
+// DOS cannot tell whether two handles are one file, so the template is
+// known by its name here. It is closed before the old screen is deleted,
+// so a screen made from itself is replaced whole.
+int CreateOutputFile(std::string_view dos_path, FileHandle /*source_fd*/, std::string_view source_name,
+                     OutputFile& output) {
   output.Fd = -1;
   output.TempPath.clear();
   output.InPlace = false;
@@ -78,8 +99,15 @@ int CreateOutputFile(std::string_view dos_path, FileHandle /*source_fd*/, Output
   if (!attributes.Carry && (attributes.CX & (kReadOnly | kDirectory)) != 0) return kDosAccessDenied;
 
   const std::string temp_path = TempPathFor(output.Directory, file_name);
-  // A screen whose own name is the temporary's is written in place.
-  output.InPlace = SameDosName(temp_path, output.FinalPath);
+  // Creating the temporary truncates whatever file DOS finds by its name:
+  // never the template, which is refused; a screen of that name is written
+  // in place.
+  DosName temp_full, other_full;
+  if (int error = FullName(temp_path, temp_full)) return error;
+  if (int error = FullName(source_name, other_full)) return error;
+  if (SameFullName(temp_full, other_full)) return kDosAccessDenied;
+  if (int error = FullName(dos_path, other_full)) return error;
+  output.InPlace = SameFullName(temp_full, other_full);
   DosName temp_name;
   if (!ToDosName(temp_path, temp_name)) return kDosPathNotFound;
   DosRegisters create;

@@ -60,21 +60,19 @@ std::string WithCase(std::string_view name, bool upper) {
 // ran out on the way: that is no answer about the name.
 int FindEntry(const std::string& directory, std::string_view name, std::optional<std::string>& found) {
   found.reset();
-  int exists = EntryExists(Join(directory, name));
-  if (exists != 1) {
-    if (exists != 0) return exists;
-  } else {
-    found = std::string(name);
-    return 0;
+  if (const int exists = EntryExists(Join(directory, name)); exists != 0) {
+    if (exists == 1) found = std::string(name);
+    return exists == 1 ? 0 : exists;
   }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) {
     if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return DosErrorNumber(errno);
     for (bool upper : {true, false}) {
       std::string spelled = WithCase(name, upper);
-      exists = EntryExists(Join(directory, spelled));
-      if (exists == 1) found = std::move(spelled);
-      if (exists != 0) return exists == 1 ? 0 : exists;
+      if (const int exists = EntryExists(Join(directory, spelled)); exists != 0) {
+        if (exists == 1) found = std::move(spelled);
+        return exists == 1 ? 0 : exists;
+      }
     }
     return 0;
   }

@@ -108,12 +108,6 @@ std::string TempPathOfSlot(const OutputFile& output, int slot) {
   return slot < kScreenTempSlots ? ScreenTempPath(output, slot) : RandomTempPath(output.Directory);
 }
 
-// After EEXIST at the slot's name: the same slot again when a dead run's
-// file was removed from it, else the next one.
-void NextSlot(const OutputFile& output, const std::string& path, int& slot) {
-  if (slot >= kScreenTempSlots || !ClearDeadRun(output, path)) ++slot;
-}
-
 int CreateNamedTemp(OutputFile& output) {
   int slot = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -122,7 +116,8 @@ int CreateNamedTemp(OutputFile& output) {
         RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0) {
       if (errno != EEXIST) return DosErrorNumber(errno);
-      NextSlot(output, path, slot);
+      // The same slot again when a dead run's file was removed from it, else the next one.
+      if (slot >= kScreenTempSlots || !ClearDeadRun(output, path)) ++slot;
       continue;
     }
     // Another run's clean-up may take the new file before it is locked and
@@ -169,7 +164,10 @@ int CreateTemp(OutputFile& output) {
   return DosErrorNumber(errno);
 }
 
-// Gives the unnamed file a temporary name, so that rename can move it over the screen.
+// Gives the unnamed file a temporary name, so that rename can move it over
+// the screen. The template is closed by now, so its descriptor no longer
+// tells it from a dead run's file: a name that is taken is passed over, and
+// what stands there is left to the next run's clean-up.
 int LinkTemp(OutputFile& output) {
   char proc_path[48];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd);
@@ -183,7 +181,7 @@ int LinkTemp(OutputFile& output) {
       return 0;
     }
     if (errno != EEXIST) return DosErrorNumber(errno);
-    NextSlot(output, path, slot);
+    ++slot;
   }
   return kDosAccessDenied;
 }
@@ -218,7 +216,7 @@ int RewriteInPlace(OutputFile& output) {
 
 }  // namespace
 
-int CreateOutputFile(std::string_view dos_path, int source_fd, OutputFile& output) {
+int CreateOutputFile(std::string_view dos_path, int source_fd, std::string_view /*source_name*/, OutputFile& output) {
   HostPath host;
   if (int error = ResolveDosPath(dos_path, host)) return error;
   if (host.Path.empty()) return kDosFileNotFound;
