@@ -511,7 +511,8 @@ void FinishPage(Walk& walk, bool last) {
     }
   }
   walk.ArtRows.clear();
-  ++walk.Page;
+  // A clear before anything is drawn (most art starts with one) starts no page of its own.
+  if (!walk.Editor.Slots.empty() || !walk.Screen.Slots.empty()) ++walk.Page;
 }
 
 // Finds where the text after a value at start ends (the next cursor move,
