@@ -426,7 +426,8 @@ void ReportArt(Walk& walk) {
             message += "; fix: " + cause->Fix;
           }
         }
-        severity = std::abs(moved.Rows) * kScreenColumns + std::abs(moved.Columns);
+        // How many cells along the screen it moves: a wrap to the next row moves it a few, not a row's worth.
+        severity = std::abs(moved.Rows * kScreenColumns + moved.Columns);
       } else if (!still_there) {
         message =
             Quoted(byte) + " is drawn over" + (shown != nullptr ? DrawnOverBy(walk, *shown) : "") + " for " + caller;
