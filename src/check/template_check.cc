@@ -133,7 +133,8 @@ using ArtRow = std::array<ArtCell, kScreenColumns>;
 struct Cause {
   std::string Text;               // "@N at 1:1 is 36 wide"
   std::string Fix;                // what mends it, where that is known
-  bool NothingMovesBack = false;  // add "and nothing moves the cursor back before" the art
+  bool NothingMovesBack = false;  // add "and nothing moves the cursor back before" the art of Row
+  int Row = -1;                   // the row of the template's drawing it arises on
   std::uint64_t Origin = 0;       // the template offset it arises from
   std::uint32_t References = 0;
 };
@@ -356,10 +357,23 @@ std::string DrawnOverBy(const Walk& walk, const Cell& shown) {
   return " by " + Quoted(byte);
 }
 
-// The blanks just before offset in the template, for the fix "ESC[nC in place of the blanks".
+// The blanks just before offset in the template, for the fix "ESC[nC in place of the blanks";
+// colour sequences among them (a border's colour set after the blanks) are passed over.
 std::size_t BlanksBefore(const Walk& walk, std::uint64_t offset) {
+  const std::span<const std::uint8_t> bytes = walk.Template;
   std::size_t blanks = 0;
-  while (offset > blanks && blanks < 200 && walk.Template[offset - blanks - 1] == ' ') ++blanks;
+  while (offset > 0 && blanks < 200) {
+    if (bytes[offset - 1] == ' ') {
+      ++blanks;
+      --offset;
+      continue;
+    }
+    if (bytes[offset - 1] != 'm') break;
+    std::uint64_t start = offset - 1;
+    while (start > 0 && offset - start < 64 && bytes[start] != kEscape) --start;
+    if (SequenceEnd(bytes, start) != offset) break;
+    offset = start;
+  }
   return blanks;
 }
 
@@ -409,15 +423,17 @@ void ReportArt(Walk& walk) {
         key = cause != nullptr ? cause->Origin << 2 : (static_cast<std::uint64_t>(row) << 2 | 3);
         message = Quoted(byte) + " moves " + DescribeMove(moved) + " for " + caller;
         const bool text = art.Class == ArtClass::kText;
+        // A cursor move mends art of the cause's own row; the rows a wrap pushes down follow it.
+        const bool moves_back = cause != nullptr && cause->NothingMovesBack && row == cause->Row;
         if (cause != nullptr) {
           message += ": " + cause->Text;
-          if (cause->NothingMovesBack && !text) {
+          if (moves_back && !text) {
             message += " and nothing moves the cursor back before the " + Quoted(byte);
           }
           if (text) {
             message += ", and the text after it flows with it";
             if (!note) message += wraps ? " past column 80" : still_there ? " over art" : ", where it is drawn over";
-          } else if (cause->NothingMovesBack) {
+          } else if (moves_back) {
             const std::size_t blanks = BlanksBefore(walk, art.Offset);
             message += blanks > 0 ? "; fix: put ESC[" + std::to_string(blanks) + "C in place of the " +
                                         Counted(blanks, "blank") + " before the " + Quoted(byte)
@@ -638,7 +654,8 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
       SetCurrentCause(walk, kNoCause);
       walk.WrapNoted = false;
     } else if (after.Rows != before.Rows && !walk.WrapNoted && walk.CurrentCause != kNoCause) {
-      ExtendCause(walk, ", and the line wraps past column 80", false, "");
+      // Art after the value wraps the line: a cursor move in place of the blanks still mends it.
+      ExtendCause(walk, ", and the line wraps past column 80", walk.Causes[walk.CurrentCause].NothingMovesBack, "");
       walk.WrapNoted = true;
     }
   }
@@ -694,6 +711,7 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
     Cause cause;
     cause.Text = ValueName(value) + " is " + std::to_string(value.Width) + " wide";
     cause.NothingMovesBack = true;
+    cause.Row = value.Editor.Row;
     cause.Origin = piece.TemplateOffset;
     walk.WrapNoted = after.Rows != before.Rows;
     if (walk.WrapNoted) {
