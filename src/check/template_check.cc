@@ -153,6 +153,7 @@ struct ValueSlot {
   std::uint8_t Alive = 0;              // the cells that still show it
   std::uint32_t Origin = 0;            // the template offset of its "@"
   std::uint32_t UndoneAt = kNoOffset;  // the sequence read as a cursor move before which its shift was undone
+  std::uint32_t Cause = kNoCause;      // what drew it on another row than its code's, held while it is in use
   std::uint32_t LastStamp = 0;
   CellPosition Editor;  // the cell of its "@" in the template's drawing
   CellPosition First;
@@ -273,7 +274,13 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     const std::uint32_t tag = kValueTag | slot;
     const int room = RoomOf(walk, value, tag);
     const int needed = static_cast<int>(value.Cells);
-    const std::string rooms = "room " + std::to_string(needed) + " needed here, " + std::to_string(room) + " given";
+    std::string rooms = "room " + std::to_string(needed) + " needed here, " + std::to_string(room) + " given";
+    // On a row a wrap above pushed down, the next row's art covers it: say so, or "here" misleads.
+    const int rows_away = value.First.Row - value.Editor.Row;
+    if (rows_away != 0) {
+      rooms += "; it is drawn " + DescribeMove({rows_away, 0});
+      if (value.Cause != kNoCause) rooms += ", as " + walk.Causes[value.Cause].Text;
+    }
     std::string message;
     const std::string name = CodeName(value.Code);
     if (!value.Lost) {
@@ -297,6 +304,7 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     }
     AddProblem(walk, std::move(problem));
   }
+  Release(walk, value.Cause);
   value = ValueSlot{};
   walk.FreeValues.push_back(slot);
 }
@@ -728,6 +736,10 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   walk.FlowEnd = text ? walk.ScanEnd : start;
   if (value.Drawn) {
     walk.PendingValues.push_back(slot);
+    if (before.Rows != 0 && walk.CurrentCause != kNoCause) {
+      value.Cause = walk.CurrentCause;
+      ++walk.Causes[value.Cause].References;
+    }
   } else {
     value = ValueSlot{};
     walk.FreeValues.push_back(slot);
