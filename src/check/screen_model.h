@@ -83,7 +83,6 @@ struct Drawn {
   // The byte ended a control sequence ESC[ Parameters Final.
   bool EndedSequence = false;
   char Final = 0;
-  bool Erased = false;  // the sequence erased cells
 };
 
 // Feeds one byte; a character it draws, or the cells an erase blanks, get
