@@ -179,6 +179,11 @@ void SetColours(Attributes& colours, const std::string& parameters) {
   }
 }
 
+bool MovesCursor(char final, const std::string& parameters) {
+  return IsRelativeMove(final) || final == 'H' || final == 'f' || final == 'u' ||
+         (final == 'J' && Numbers(parameters)[0] == 2);
+}
+
 bool WouldClear(const ScreenModel& screen, std::uint8_t byte) {
   return !screen.Ended && screen.State == SequenceState::kControl && byte == 'J' && Numbers(screen.Parameters)[0] == 2;
 }

@@ -105,11 +105,9 @@ inline std::int32_t SlotOf(const ScreenModel& screen, int row) {
 // relative to where it is (A, B, C or D).
 inline bool IsRelativeMove(char final) { return final >= 'A' && final <= 'D'; }
 
-// True when the control sequence with this final byte puts the cursor
+// True when the control sequence ESC[ parameters final puts the cursor
 // somewhere: a relative move, a placement, a restore or a clear.
-inline bool MovesCursor(char final, const std::string& parameters) {
-  return IsRelativeMove(final) || final == 'H' || final == 'f' || final == 'u' || (final == 'J' && parameters == "2");
-}
+bool MovesCursor(char final, const std::string& parameters);
 
 // SGR parameters applied to colours, as the terminal does.
 void SetColours(Attributes& colours, const std::string& parameters);
