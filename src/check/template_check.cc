@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -13,7 +12,6 @@ namespace zantobel {
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kEndOfScreen = 0x1A;
 constexpr std::uint64_t kNowhere = UINT64_MAX;
 constexpr std::uint32_t kNoOffset = UINT32_MAX;
 
@@ -550,7 +548,7 @@ void ScanForText(Walk& walk, std::uint64_t start) {
   std::uint64_t last_art = kNowhere;
   while (i < bytes.size()) {
     const std::uint8_t byte = bytes[i];
-    if (byte == '\r' || byte == '\n' || byte == '\b' || byte == kEndOfScreen) break;
+    if (byte == '\r' || byte == '\n' || byte == '\b' || byte == kDosEndOfFile) break;
     if (byte == kEscape) {
       const std::uint64_t end = SequenceEnd(bytes, i);
       if (end == 0) {
@@ -596,7 +594,7 @@ void NoteSequence(Walk& walk, const Drawn& drawn, std::uint64_t offset) {
 // while a shift was pending took the code's "@": the caller sees the code.
 bool ReportUnreplacedCode(Walk& walk, std::uint64_t gathered, std::uint64_t at, const Drawn& drawn) {
   const std::uint64_t code_offset = at + 1;
-  const std::uint8_t code = code_offset < walk.Template.size() ? walk.Template[code_offset] : kEndOfScreen;
+  const std::uint8_t code = code_offset < walk.Template.size() ? walk.Template[code_offset] : kDosEndOfFile;
   const Replacement& replacement = walk.Caller->Codes[code];
   if (replacement.Length == 2 && replacement.Text[0] == '@' && replacement.Text[1] == code) return false;  // unlisted
   if (!drawn.DrewCell) return false;
@@ -616,7 +614,7 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
                         walk.Template[piece.TemplateOffset] == kEscape && (walk.GatheredNext || walk.PendingShift != 0);
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const std::uint64_t offset = piece.TemplateOffset + k;
-    const std::uint8_t byte = offset < walk.Template.size() ? walk.Template[offset] : kEndOfScreen;
+    const std::uint8_t byte = offset < walk.Template.size() ? walk.Template[offset] : kDosEndOfFile;
     if (offset < walk.Template.size() && WouldClear(walk.Editor, byte)) FinishPage(walk, false);
     const Drift before = Between(walk.Screen, walk.Editor);
     const Drawn editor = FeedEditor(walk, offset);
@@ -689,7 +687,7 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
     value.InUse = true;
     value.Origin = static_cast<std::uint32_t>(piece.TemplateOffset);
     const std::uint64_t code = piece.TemplateOffset + 1;
-    value.Code = code < walk.Template.size() ? walk.Template[code] : kEndOfScreen;
+    value.Code = code < walk.Template.size() ? walk.Template[code] : kDosEndOfFile;
     const Drawn at = FeedEditor(walk, piece.TemplateOffset);
     FeedEditor(walk, code);
     value.InEditor = at.DrewCell;
