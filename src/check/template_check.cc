@@ -72,6 +72,13 @@ std::string ShowSequence(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+// The five bytes from offset that the converter gathers at an ESC while a
+// shift is pending, to see whether they are a cursor move.
+std::string ShowGathered(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  const std::uint64_t start = std::min<std::uint64_t>(offset, bytes.size());
+  return ShowSequence(bytes.subspan(start, std::min<std::uint64_t>(start + 5, bytes.size()) - start));
+}
+
 std::string CodeName(std::uint8_t code) {
   std::string name = "@";
   AppendUtf8(name, Cp437ToUnicode(code));
@@ -284,8 +291,7 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     if (!value.Lost) {
       message = name + " wraps past column 80 for " + walk.Caller->Name + ": " + rooms;
     } else if (value.UndoneAt != kNoOffset) {
-      const std::uint64_t end = std::min<std::uint64_t>(value.UndoneAt + 5, walk.Template.size());
-      const std::string sequence = ShowSequence(walk.Template.subspan(value.UndoneAt, end - value.UndoneAt));
+      const std::string sequence = ShowGathered(walk.Template, value.UndoneAt);
       message = name + " is cut for " + walk.Caller->Name + ": " + rooms + ", because " + sequence +
                 " is read as a cursor move, so the shift is undone before it; fix: move the cursor before " + sequence +
                 ", or write it so that no A to D is among its first five bytes";
@@ -344,7 +350,7 @@ Drawn FeedScreen(Walk& walk, std::uint32_t tag) {
   return Feed(walk.Screen, walk.Output[index], tag);
 }
 
-// How the art at offset was erased or drawn over on the caller's screen, by the writer tag.
+// What erased or drew over a cell of art on the caller's screen, from the cell's writer: " by ..." or nothing.
 std::string DrawnOverBy(const Walk& walk, const Cell& shown) {
   if (shown.Writer == kNoWriter) return "";
   if ((shown.Writer & kValueTag) != 0) {
@@ -598,8 +604,7 @@ bool ReportUnreplacedCode(Walk& walk, std::uint64_t gathered, std::uint64_t at, 
   const Replacement& replacement = walk.Caller->Codes[code];
   if (replacement.Length == 2 && replacement.Text[0] == '@' && replacement.Text[1] == code) return false;  // unlisted
   if (!drawn.DrewCell) return false;
-  const std::uint64_t end = std::min<std::uint64_t>(gathered + 5, walk.Template.size());
-  const std::string sequence = ShowSequence(walk.Template.subspan(gathered, end - gathered));
+  const std::string sequence = ShowGathered(walk.Template, gathered);
   const std::string shift = walk.GatheredNext ? walk.GatheredShift : PendingShiftText(walk, walk.PendingShift);
   const std::string message = CodeName(code) + " is not replaced for " + walk.Caller->Name + ": " + sequence +
                               " is taken whole while " + shift + " is pending, so the caller sees " + CodeName(code) +
@@ -757,10 +762,9 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
   // the five bytes the converter looks at.
   const std::uint64_t sequence_end = SequenceEnd(walk.Template, piece.TemplateOffset);
   const bool misread = sequence_end == 0 || !IsRelativeMove(static_cast<char>(walk.Template[sequence_end - 1]));
-  const std::uint64_t start = std::min<std::uint64_t>(piece.TemplateOffset, walk.Template.size());
-  const std::uint64_t end =
-      misread ? std::min<std::uint64_t>(piece.TemplateOffset + 5, walk.Template.size()) : sequence_end;
-  const std::string gathered = ShowSequence(walk.Template.subspan(start, end - start));
+  const std::string gathered =
+      misread ? ShowGathered(walk.Template, piece.TemplateOffset)
+              : ShowSequence(walk.Template.subspan(piece.TemplateOffset, sequence_end - piece.TemplateOffset));
   if (misread) {
     for (std::uint32_t slot : walk.PendingValues) {
       if (slot < walk.Values.size() && walk.Values[slot].InUse && walk.Values[slot].Origin < piece.TemplateOffset) {
