@@ -153,7 +153,6 @@ struct ValueSlot {
   bool Wrapped = false;
   bool Lost = false;  // something after it drew over it
   std::uint8_t Code = 0;
-  std::uint8_t Width = 0;              // bytes: a Replacement has at most 40
   std::uint8_t Cells = 0;              // the cells it drew on
   std::uint8_t Alive = 0;              // the cells that still show it
   std::uint32_t Origin = 0;            // the template offset of its "@"
@@ -697,7 +696,6 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
     FeedEditor(walk, code);
     value.InEditor = at.DrewCell;
     value.Editor = at.At;
-    value.Width = static_cast<std::uint8_t>(piece.Length);
   }
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const Drawn drawn = FeedScreen(walk, tag);
@@ -720,7 +718,7 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   // A row that an earlier wrap displaced keeps that wrap as its cause.
   if (after != before && before.Rows == 0) {
     Cause cause;
-    cause.Text = ValueName(value) + " is " + std::to_string(value.Width) + " wide";
+    cause.Text = ValueName(value) + " is " + std::to_string(piece.Length) + " wide";
     cause.NothingMovesBack = true;
     cause.Row = value.Editor.Row;
     cause.Origin = piece.TemplateOffset;
