@@ -59,7 +59,7 @@ void Clear(ScreenModel& screen) {
 }
 
 void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) {
-  if (screen.Overwritten != nullptr && cell.Writer != kNoWriter) screen.Overwritten->push_back(cell.Writer);
+  if (screen.Overwritten != nullptr && cell.Writer != kNoWriter) screen.Overwritten->push_back(cell);
   cell = Cell{byte, screen.Colours, tag, ++screen.Stamps};
 }
 

@@ -72,8 +72,8 @@ struct ScreenModel {
   SequenceState State = SequenceState::kNone;
   std::string Parameters;  // of the control sequence under way
   std::uint32_t Stamps = 0;
-  // When set, the Writer of every drawn-on cell that is drawn over or erased is added here.
-  std::vector<std::uint32_t>* Overwritten = nullptr;
+  // When set, every drawn-on cell that is drawn over or erased is added here, as it was.
+  std::vector<Cell>* Overwritten = nullptr;
 };
 
 // What one byte did.

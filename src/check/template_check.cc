@@ -172,7 +172,7 @@ struct Walk {
   std::size_t OutputIndex = 0;
   ScreenModel Editor;
   ScreenModel Screen;
-  std::vector<std::uint32_t> Overwritten;
+  std::vector<Cell> Overwritten;
   std::vector<ArtRow> ArtRows;  // by the editor's slots
   std::vector<Cause> Causes;
   std::vector<std::uint32_t> FreeCauses;
@@ -317,7 +317,8 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
 // another of its own (a backspace in the caller's data) does not cut it.
 bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
   bool over_art = false;
-  for (std::uint32_t writer : walk.Overwritten) {
+  for (const Cell& old : walk.Overwritten) {
+    const std::uint32_t writer = old.Writer;
     if ((writer & kValueTag) != 0) {
       const std::uint32_t slot = writer & ~kValueTag;
       if (slot >= walk.Values.size() || !walk.Values[slot].InUse) continue;
@@ -330,8 +331,8 @@ bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
         value.Lost = true;
       }
       if (value.Alive == 0 && writer != tag) FinishValue(walk, slot);
-    } else if (writer < walk.Template.size() && !IsBlank(walk.Template[writer])) {
-      over_art = true;
+    } else if (!IsBlank(old.Byte) || old.Colours.Background != 0) {
+      over_art = true;  // a blank that an erase left is no art, a coloured one is
     }
   }
   walk.Overwritten.clear();
