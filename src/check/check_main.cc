@@ -135,9 +135,10 @@ struct Report {
   std::vector<Problem> LastProblems;
 };
 
-// One caller's problems into the report. Problems of a caller that shows
-// the same values as the one checked before it are that caller's, and only
-// counted: a line for them is there already, or was left out.
+// One caller's problems into the report, moved out of problems. Problems of
+// a caller that shows the same values as the one checked before it are that
+// caller's, and only counted (problems stays as it is): a line for them is
+// there already, or was left out.
 void AddProblems(Report& report, std::vector<Problem>& problems, bool only_count) {
   const std::size_t index = report.Callers + report.MadeUp.size();
   for (Problem& problem : problems) {
@@ -183,8 +184,7 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
   // Runs of callers alike (records never filled in, say) are checked once.
   std::string values = ValuesShown(report, caller);
   if (!report.Options.KeepScreen && report.LastChecked && values == report.LastValues) {
-    std::vector<Problem> same = report.LastProblems;
-    AddProblems(report, same, true);
+    AddProblems(report, report.LastProblems, true);  // only counted: they are left as they are
     return;
   }
   CallerCheck check = CheckTemplate(*report.Art, caller, report.Options);
@@ -202,12 +202,8 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
   if (report.Options.KeepScreen) report.Shown = std::move(check);
 }
 
-struct EveryCaller {
-  Report* Into;
-};
-
 void CheckRecord(void* context, std::uint64_t number, const UserRecord& record) {
-  CheckCaller(*static_cast<EveryCaller*>(context)->Into, {CallerName(number, record), RenderCodes(record)}, false);
+  CheckCaller(*static_cast<Report*>(context), {CallerName(number, record), RenderCodes(record)}, false);
 }
 
 // "aligned for 100 callers and the widest and narrowest made-up callers"
@@ -256,9 +252,8 @@ int Check(const Arguments& arguments) {
     report.Options.KeepScreen = true;
     CheckCaller(report, shown, IsMadeUp(*arguments.Show));
   } else if (arguments.Users.empty()) {
-    EveryCaller every{&report};
     // A Telegard user number is 16 bits: records past 32767 are no callers.
-    if (int error = ForEachCallerRecord(paths->DataPath, INT16_MAX, CheckRecord, &every))
+    if (int error = ForEachCallerRecord(paths->DataPath, INT16_MAX, CheckRecord, &report))
       return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
     CheckCaller(report, {"the widest caller", WidestCodes()}, true);
     CheckCaller(report, {"the narrowest caller", NarrowestCodes()}, true);

@@ -59,7 +59,7 @@ void Clear(ScreenModel& screen) {
 }
 
 void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) {
-  if (screen.Overwritten != nullptr && cell.Writer != kNoWriter) screen.Overwritten->push_back(cell.Writer);
+  if (screen.Overwritten != nullptr && cell.Writer != kNoWriter) screen.Overwritten->push_back(cell);
   cell = Cell{byte, screen.Colours, tag, ++screen.Stamps};
 }
 
@@ -87,7 +87,7 @@ void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
   screen.DrawnSlots.resize(kept);
 }
 
-bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
+void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
   const Numbers numbers(screen.Parameters);
   CellPosition& cursor = screen.Cursor;
   switch (final) {
@@ -115,18 +115,16 @@ bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       } else if (numbers[0] == 1) {
         EraseRows(screen, 0, cursor.Row, tag);
         EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
-        return true;
       } else if (numbers[0] == 0) {
         EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
         EraseRows(screen, cursor.Row + 1, kMaxScreenRows, tag);
-        return true;
       }
       break;
     case 'K':
       if (numbers[0] == 0) EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
       if (numbers[0] == 1) EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
       if (numbers[0] == 2) EraseColumns(screen, cursor.Row, 0, kScreenColumns, tag);
-      return numbers[0] <= 2;
+      break;
     case 's':
       screen.Saved = cursor;
       break;
@@ -139,7 +137,6 @@ bool RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
     default:
       break;
   }
-  return false;
 }
 
 Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
@@ -182,6 +179,11 @@ void SetColours(Attributes& colours, const std::string& parameters) {
   }
 }
 
+bool MovesCursor(char final, const std::string& parameters) {
+  return IsRelativeMove(final) || final == 'H' || final == 'f' || final == 'u' ||
+         (final == 'J' && Numbers(parameters)[0] == 2);
+}
+
 bool WouldClear(const ScreenModel& screen, std::uint8_t byte) {
   return !screen.Ended && screen.State == SequenceState::kControl && byte == 'J' && Numbers(screen.Parameters)[0] == 2;
 }
@@ -207,7 +209,7 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     case SequenceState::kControl:
       if (byte >= 0x40 && byte <= 0x7E) {
         screen.State = SequenceState::kNone;
-        drawn.Erased = RunSequence(screen, static_cast<char>(byte), tag);
+        RunSequence(screen, static_cast<char>(byte), tag);
         drawn.EndedSequence = true;
         drawn.Final = static_cast<char>(byte);
       } else if (screen.Parameters.size() < 64) {

@@ -72,8 +72,8 @@ struct ScreenModel {
   SequenceState State = SequenceState::kNone;
   std::string Parameters;  // of the control sequence under way
   std::uint32_t Stamps = 0;
-  // When set, the Writer of every drawn-on cell that is drawn over or erased is added here.
-  std::vector<std::uint32_t>* Overwritten = nullptr;
+  // When set, every drawn-on cell that is drawn over or erased is added here, as it was.
+  std::vector<Cell>* Overwritten = nullptr;
 };
 
 // What one byte did.
@@ -83,7 +83,6 @@ struct Drawn {
   // The byte ended a control sequence ESC[ Parameters Final.
   bool EndedSequence = false;
   char Final = 0;
-  bool Erased = false;  // the sequence erased cells
 };
 
 // Feeds one byte; a character it draws, or the cells an erase blanks, get
@@ -106,11 +105,9 @@ inline std::int32_t SlotOf(const ScreenModel& screen, int row) {
 // relative to where it is (A, B, C or D).
 inline bool IsRelativeMove(char final) { return final >= 'A' && final <= 'D'; }
 
-// True when the control sequence with this final byte puts the cursor
+// True when the control sequence ESC[ parameters final puts the cursor
 // somewhere: a relative move, a placement, a restore or a clear.
-inline bool MovesCursor(char final, const std::string& parameters) {
-  return IsRelativeMove(final) || final == 'H' || final == 'f' || final == 'u' || (final == 'J' && parameters == "2");
-}
+bool MovesCursor(char final, const std::string& parameters);
 
 // SGR parameters applied to colours, as the terminal does.
 void SetColours(Attributes& colours, const std::string& parameters);

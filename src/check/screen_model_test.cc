@@ -94,14 +94,17 @@ TEST(ScreenModel, ColoursOfEachCell) {
 
 TEST(ScreenModel, ErasedCellsTakeTheBackgroundInForce) {
   ScreenModel screen;
-  std::vector<std::uint32_t> overwritten;
+  std::vector<Cell> overwritten;
   screen.Overwritten = &overwritten;
   std::uint32_t tag = 0;
   for (char c : std::string("ab\x1b[44m\x1b[1K")) Feed(screen, static_cast<std::uint8_t>(c), tag++);
-  EXPECT_EQ(CellAt(screen, {0, 0})->Colours.Background, 1);    // ANSI 44 is PC blue
-  EXPECT_EQ(CellAt(screen, {0, 1})->Writer, tag - 1);          // the erase's final byte
-  EXPECT_EQ(CellAt(screen, {0, 2})->Writer, tag - 1);          // the cursor's cell is erased too
-  EXPECT_EQ(overwritten, (std::vector<std::uint32_t>{0, 1}));  // only cells drawn on are reported
+  EXPECT_EQ(CellAt(screen, {0, 0})->Colours.Background, 1);  // ANSI 44 is PC blue
+  EXPECT_EQ(CellAt(screen, {0, 1})->Writer, tag - 1);        // the erase's final byte
+  EXPECT_EQ(CellAt(screen, {0, 2})->Writer, tag - 1);        // the cursor's cell is erased too
+  ASSERT_EQ(overwritten.size(), 2u);                         // only cells drawn on are reported, as they were
+  EXPECT_EQ(overwritten[0].Writer, 0u);
+  EXPECT_EQ(overwritten[1].Writer, 1u);
+  EXPECT_EQ(overwritten[1].Byte, 'b');
 }
 
 TEST(ScreenModel, ClearIsSeenComing) {

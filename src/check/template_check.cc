@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <tuple>
 #include <unordered_map>
 
@@ -13,7 +12,6 @@ namespace zantobel {
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kEndOfScreen = 0x1A;
 constexpr std::uint64_t kNowhere = UINT64_MAX;
 constexpr std::uint32_t kNoOffset = UINT32_MAX;
 
@@ -72,6 +70,13 @@ std::string ShowSequence(std::span<const std::uint8_t> bytes) {
     }
   }
   return text;
+}
+
+// The five bytes from offset that the converter gathers at an ESC while a
+// shift is pending, to see whether they are a cursor move.
+std::string ShowGathered(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  const std::uint64_t start = std::min<std::uint64_t>(offset, bytes.size());
+  return ShowSequence(bytes.subspan(start, std::min<std::uint64_t>(start + 5, bytes.size()) - start));
 }
 
 std::string CodeName(std::uint8_t code) {
@@ -133,7 +138,8 @@ using ArtRow = std::array<ArtCell, kScreenColumns>;
 struct Cause {
   std::string Text;               // "@N at 1:1 is 36 wide"
   std::string Fix;                // what mends it, where that is known
-  bool NothingMovesBack = false;  // add "and nothing moves the cursor back before" the art
+  bool NothingMovesBack = false;  // add "and nothing moves the cursor back before" the art of Row
+  int Row = -1;                   // the row of the template's drawing it arises on
   std::uint64_t Origin = 0;       // the template offset it arises from
   std::uint32_t References = 0;
 };
@@ -147,11 +153,11 @@ struct ValueSlot {
   bool Wrapped = false;
   bool Lost = false;  // something after it drew over it
   std::uint8_t Code = 0;
-  std::uint8_t Width = 0;              // bytes: a Replacement has at most 40
   std::uint8_t Cells = 0;              // the cells it drew on
   std::uint8_t Alive = 0;              // the cells that still show it
   std::uint32_t Origin = 0;            // the template offset of its "@"
   std::uint32_t UndoneAt = kNoOffset;  // the sequence read as a cursor move before which its shift was undone
+  std::uint32_t Cause = kNoCause;      // what drew it on another row than its code's, held while it is in use
   std::uint32_t LastStamp = 0;
   CellPosition Editor;  // the cell of its "@" in the template's drawing
   CellPosition First;
@@ -166,7 +172,7 @@ struct Walk {
   std::size_t OutputIndex = 0;
   ScreenModel Editor;
   ScreenModel Screen;
-  std::vector<std::uint32_t> Overwritten;
+  std::vector<Cell> Overwritten;
   std::vector<ArtRow> ArtRows;  // by the editor's slots
   std::vector<Cause> Causes;
   std::vector<std::uint32_t> FreeCauses;
@@ -272,14 +278,19 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     const std::uint32_t tag = kValueTag | slot;
     const int room = RoomOf(walk, value, tag);
     const int needed = static_cast<int>(value.Cells);
-    const std::string rooms = "room " + std::to_string(needed) + " needed here, " + std::to_string(room) + " given";
+    std::string rooms = "room " + std::to_string(needed) + " needed here, " + std::to_string(room) + " given";
+    // On a row a wrap above pushed down, the next row's art covers it: say so, or "here" misleads.
+    const int rows_away = value.First.Row - value.Editor.Row;
+    if (rows_away != 0) {
+      rooms += "; it is drawn " + DescribeMove({rows_away, 0});
+      if (value.Cause != kNoCause) rooms += ", as " + walk.Causes[value.Cause].Text;
+    }
     std::string message;
     const std::string name = CodeName(value.Code);
     if (!value.Lost) {
       message = name + " wraps past column 80 for " + walk.Caller->Name + ": " + rooms;
     } else if (value.UndoneAt != kNoOffset) {
-      const std::uint64_t end = std::min<std::uint64_t>(value.UndoneAt + 5, walk.Template.size());
-      const std::string sequence = ShowSequence(walk.Template.subspan(value.UndoneAt, end - value.UndoneAt));
+      const std::string sequence = ShowGathered(walk.Template, value.UndoneAt);
       message = name + " is cut for " + walk.Caller->Name + ": " + rooms + ", because " + sequence +
                 " is read as a cursor move, so the shift is undone before it; fix: move the cursor before " + sequence +
                 ", or write it so that no A to D is among its first five bytes";
@@ -296,6 +307,7 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
     }
     AddProblem(walk, std::move(problem));
   }
+  Release(walk, value.Cause);
   value = ValueSlot{};
   walk.FreeValues.push_back(slot);
 }
@@ -305,7 +317,8 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
 // another of its own (a backspace in the caller's data) does not cut it.
 bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
   bool over_art = false;
-  for (std::uint32_t writer : walk.Overwritten) {
+  for (const Cell& old : walk.Overwritten) {
+    const std::uint32_t writer = old.Writer;
     if ((writer & kValueTag) != 0) {
       const std::uint32_t slot = writer & ~kValueTag;
       if (slot >= walk.Values.size() || !walk.Values[slot].InUse) continue;
@@ -318,8 +331,8 @@ bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
         value.Lost = true;
       }
       if (value.Alive == 0 && writer != tag) FinishValue(walk, slot);
-    } else if (writer < walk.Template.size() && !IsBlank(walk.Template[writer])) {
-      over_art = true;
+    } else if (!IsBlank(old.Byte) || old.Colours.Background != 0) {
+      over_art = true;  // a blank that an erase left is no art, a coloured one is
     }
   }
   walk.Overwritten.clear();
@@ -337,7 +350,7 @@ Drawn FeedScreen(Walk& walk, std::uint32_t tag) {
   return Feed(walk.Screen, walk.Output[index], tag);
 }
 
-// How the art at offset was erased or drawn over on the caller's screen, by the writer tag.
+// What erased or drew over a cell of art on the caller's screen, from the cell's writer: " by ..." or nothing.
 std::string DrawnOverBy(const Walk& walk, const Cell& shown) {
   if (shown.Writer == kNoWriter) return "";
   if ((shown.Writer & kValueTag) != 0) {
@@ -356,10 +369,23 @@ std::string DrawnOverBy(const Walk& walk, const Cell& shown) {
   return " by " + Quoted(byte);
 }
 
-// The blanks just before offset in the template, for the fix "ESC[nC in place of the blanks".
+// The blanks just before offset in the template, for the fix "ESC[nC in place of the blanks";
+// colour sequences among them (a border's colour set after the blanks) are passed over.
 std::size_t BlanksBefore(const Walk& walk, std::uint64_t offset) {
+  const std::span<const std::uint8_t> bytes = walk.Template;
   std::size_t blanks = 0;
-  while (offset > blanks && blanks < 200 && walk.Template[offset - blanks - 1] == ' ') ++blanks;
+  while (offset > 0 && blanks < 200) {
+    if (bytes[offset - 1] == ' ') {
+      ++blanks;
+      --offset;
+      continue;
+    }
+    if (bytes[offset - 1] != 'm') break;
+    std::uint64_t start = offset - 1;
+    while (start > 0 && offset - start < 64 && bytes[start] != kEscape) --start;
+    if (SequenceEnd(bytes, start) != offset) break;
+    offset = start;
+  }
   return blanks;
 }
 
@@ -409,15 +435,17 @@ void ReportArt(Walk& walk) {
         key = cause != nullptr ? cause->Origin << 2 : (static_cast<std::uint64_t>(row) << 2 | 3);
         message = Quoted(byte) + " moves " + DescribeMove(moved) + " for " + caller;
         const bool text = art.Class == ArtClass::kText;
+        // A cursor move mends art of the cause's own row; the rows a wrap pushes down follow it.
+        const bool moves_back = cause != nullptr && cause->NothingMovesBack && row == cause->Row;
         if (cause != nullptr) {
           message += ": " + cause->Text;
-          if (cause->NothingMovesBack && !text) {
+          if (moves_back && !text) {
             message += " and nothing moves the cursor back before the " + Quoted(byte);
           }
           if (text) {
             message += ", and the text after it flows with it";
             if (!note) message += wraps ? " past column 80" : still_there ? " over art" : ", where it is drawn over";
-          } else if (cause->NothingMovesBack) {
+          } else if (moves_back) {
             const std::size_t blanks = BlanksBefore(walk, art.Offset);
             message += blanks > 0 ? "; fix: put ESC[" + std::to_string(blanks) + "C in place of the " +
                                         Counted(blanks, "blank") + " before the " + Quoted(byte)
@@ -426,7 +454,8 @@ void ReportArt(Walk& walk) {
             message += "; fix: " + cause->Fix;
           }
         }
-        severity = std::abs(moved.Rows) * kScreenColumns + std::abs(moved.Columns);
+        // How many cells along the screen it moves: a wrap to the next row moves it a few, not a row's worth.
+        severity = std::abs(moved.Rows * kScreenColumns + moved.Columns);
       } else if (!still_there) {
         message =
             Quoted(byte) + " is drawn over" + (shown != nullptr ? DrawnOverBy(walk, *shown) : "") + " for " + caller;
@@ -511,7 +540,8 @@ void FinishPage(Walk& walk, bool last) {
     }
   }
   walk.ArtRows.clear();
-  ++walk.Page;
+  // A clear before anything is drawn (most art starts with one) starts no page of its own.
+  if (!walk.Editor.Slots.empty() || !walk.Screen.Slots.empty()) ++walk.Page;
 }
 
 // Finds where the text after a value at start ends (the next cursor move,
@@ -524,7 +554,7 @@ void ScanForText(Walk& walk, std::uint64_t start) {
   std::uint64_t last_art = kNowhere;
   while (i < bytes.size()) {
     const std::uint8_t byte = bytes[i];
-    if (byte == '\r' || byte == '\n' || byte == '\b' || byte == kEndOfScreen) break;
+    if (byte == '\r' || byte == '\n' || byte == '\b' || byte == kDosEndOfFile) break;
     if (byte == kEscape) {
       const std::uint64_t end = SequenceEnd(bytes, i);
       if (end == 0) {
@@ -570,12 +600,11 @@ void NoteSequence(Walk& walk, const Drawn& drawn, std::uint64_t offset) {
 // while a shift was pending took the code's "@": the caller sees the code.
 bool ReportUnreplacedCode(Walk& walk, std::uint64_t gathered, std::uint64_t at, const Drawn& drawn) {
   const std::uint64_t code_offset = at + 1;
-  const std::uint8_t code = code_offset < walk.Template.size() ? walk.Template[code_offset] : kEndOfScreen;
+  const std::uint8_t code = code_offset < walk.Template.size() ? walk.Template[code_offset] : kDosEndOfFile;
   const Replacement& replacement = walk.Caller->Codes[code];
   if (replacement.Length == 2 && replacement.Text[0] == '@' && replacement.Text[1] == code) return false;  // unlisted
   if (!drawn.DrewCell) return false;
-  const std::uint64_t end = std::min<std::uint64_t>(gathered + 5, walk.Template.size());
-  const std::string sequence = ShowSequence(walk.Template.subspan(gathered, end - gathered));
+  const std::string sequence = ShowGathered(walk.Template, gathered);
   const std::string shift = walk.GatheredNext ? walk.GatheredShift : PendingShiftText(walk, walk.PendingShift);
   const std::string message = CodeName(code) + " is not replaced for " + walk.Caller->Name + ": " + sequence +
                               " is taken whole while " + shift + " is pending, so the caller sees " + CodeName(code) +
@@ -590,7 +619,7 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
                         walk.Template[piece.TemplateOffset] == kEscape && (walk.GatheredNext || walk.PendingShift != 0);
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const std::uint64_t offset = piece.TemplateOffset + k;
-    const std::uint8_t byte = offset < walk.Template.size() ? walk.Template[offset] : kEndOfScreen;
+    const std::uint8_t byte = offset < walk.Template.size() ? walk.Template[offset] : kDosEndOfFile;
     if (offset < walk.Template.size() && WouldClear(walk.Editor, byte)) FinishPage(walk, false);
     const Drift before = Between(walk.Screen, walk.Editor);
     const Drawn editor = FeedEditor(walk, offset);
@@ -636,7 +665,8 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
       SetCurrentCause(walk, kNoCause);
       walk.WrapNoted = false;
     } else if (after.Rows != before.Rows && !walk.WrapNoted && walk.CurrentCause != kNoCause) {
-      ExtendCause(walk, ", and the line wraps past column 80", false, "");
+      // Art after the value wraps the line: a cursor move in place of the blanks still mends it.
+      ExtendCause(walk, ", and the line wraps past column 80", walk.Causes[walk.CurrentCause].NothingMovesBack, "");
       walk.WrapNoted = true;
     }
   }
@@ -662,12 +692,11 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
     value.InUse = true;
     value.Origin = static_cast<std::uint32_t>(piece.TemplateOffset);
     const std::uint64_t code = piece.TemplateOffset + 1;
-    value.Code = code < walk.Template.size() ? walk.Template[code] : kEndOfScreen;
+    value.Code = code < walk.Template.size() ? walk.Template[code] : kDosEndOfFile;
     const Drawn at = FeedEditor(walk, piece.TemplateOffset);
     FeedEditor(walk, code);
     value.InEditor = at.DrewCell;
     value.Editor = at.At;
-    value.Width = static_cast<std::uint8_t>(piece.Length);
   }
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const Drawn drawn = FeedScreen(walk, tag);
@@ -690,8 +719,9 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   // A row that an earlier wrap displaced keeps that wrap as its cause.
   if (after != before && before.Rows == 0) {
     Cause cause;
-    cause.Text = ValueName(value) + " is " + std::to_string(value.Width) + " wide";
+    cause.Text = ValueName(value) + " is " + std::to_string(piece.Length) + " wide";
     cause.NothingMovesBack = true;
+    cause.Row = value.Editor.Row;
     cause.Origin = piece.TemplateOffset;
     walk.WrapNoted = after.Rows != before.Rows;
     if (walk.WrapNoted) {
@@ -708,6 +738,10 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   walk.FlowEnd = text ? walk.ScanEnd : start;
   if (value.Drawn) {
     walk.PendingValues.push_back(slot);
+    if (before.Rows != 0 && walk.CurrentCause != kNoCause) {
+      value.Cause = walk.CurrentCause;
+      ++walk.Causes[value.Cause].References;
+    }
   } else {
     value = ValueSlot{};
     walk.FreeValues.push_back(slot);
@@ -727,10 +761,9 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
   // the five bytes the converter looks at.
   const std::uint64_t sequence_end = SequenceEnd(walk.Template, piece.TemplateOffset);
   const bool misread = sequence_end == 0 || !IsRelativeMove(static_cast<char>(walk.Template[sequence_end - 1]));
-  const std::uint64_t start = std::min<std::uint64_t>(piece.TemplateOffset, walk.Template.size());
-  const std::uint64_t end =
-      misread ? std::min<std::uint64_t>(piece.TemplateOffset + 5, walk.Template.size()) : sequence_end;
-  const std::string gathered = ShowSequence(walk.Template.subspan(start, end - start));
+  const std::string gathered =
+      misread ? ShowGathered(walk.Template, piece.TemplateOffset)
+              : ShowSequence(walk.Template.subspan(piece.TemplateOffset, sequence_end - piece.TemplateOffset));
   if (misread) {
     for (std::uint32_t slot : walk.PendingValues) {
       if (slot < walk.Values.size() && walk.Values[slot].InUse && walk.Values[slot].Origin < piece.TemplateOffset) {
