@@ -47,6 +47,10 @@ TEST_P(Crash, LeavesAWholeScreen) {
   if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)";
   const KillPoint point = GetParam();
   DosBoxSession session;
+  // At full speed the screen is written in about a tenth of a second, a
+  // window a busy machine can let the watcher miss; at this speed it
+  // takes over a second.
+  session.Cycles = 50000;
   WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
   std::string art;
   for (int line = 0; art.size() < 1500000; ++line)

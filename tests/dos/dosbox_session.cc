@@ -22,14 +22,17 @@
 namespace zantobel::test {
 namespace {
 
-// The fast settings: the dynamic core at a fixed, high speed (the default,
+// The fast settings: the dynamic core at a fixed speed (the default,
 // cycles=auto, runs a batch of small programs some 30 times slower).
-constexpr char kConfiguration[] =
-    "[sdl]\noutput=surface\n"
-    "[cpu]\ncore=dynamic\ncycles=fixed 1000000\n"
-    "[mixer]\nnosound=true\n"
-    "[speaker]\npcspeaker=false\n"
-    "[dos]\nkeyboardlayout=none\n";
+std::string Configuration(int cycles) {
+  return "[sdl]\noutput=surface\n"
+         "[cpu]\ncore=dynamic\ncycles=fixed " +
+         std::to_string(cycles) +
+         "\n"
+         "[mixer]\nnosound=true\n"
+         "[speaker]\npcspeaker=false\n"
+         "[dos]\nkeyboardlayout=none\n";
+}
 
 constexpr std::size_t kRunsPerDirectory = 100;  // DOSBox slows down in crowded directories
 
@@ -135,7 +138,7 @@ std::vector<DosRunResult> DosBoxSession::Run(int time_limit_seconds) {
 
   // DOSBox's own files (its settings, its home, its messages) stay off the drives.
   TempDir own;
-  own.Write("FAST.CONF", kConfiguration);
+  own.Write("FAST.CONF", Configuration(Cycles));
   own.MakeDirectory("home");
   if (AsUnprivilegedUser) {
     GiveToUnprivilegedUser(Root.Root);

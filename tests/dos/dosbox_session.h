@@ -74,6 +74,9 @@ struct DosBoxSession {
   // Runs DOSBox as the unprivileged user, after giving it the directories:
   // a host file without write permission is then read-only for DOS.
   bool AsUnprivilegedUser = false;
+  // DOSBox's fixed speed, in instructions per millisecond: the default is as
+  // fast as the host allows; lower keeps a run long enough to watch.
+  int Cycles = 1000000;
   std::vector<DosRun> Runs;
 };
 
