@@ -36,19 +36,6 @@ std::string Configuration(int cycles) {
 
 constexpr std::size_t kRunsPerDirectory = 100;  // DOSBox slows down in crowded directories
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= directories.size();) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    const std::string candidate = directories.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
 std::string ResultDirectory(std::size_t run) { return "RUNS\\D" + std::to_string(run / kRunsPerDirectory); }
 std::string ResultName(std::size_t run, const char* kind, const char* extension) {
   return ResultDirectory(run) + "\\" + kind + std::to_string(run % kRunsPerDirectory) + "." + extension;

@@ -44,6 +44,12 @@ struct BbsDirectory {
   TempDir Dir;
 };
 
+// What AFILES holds besides out.ans: the temporary files runs left.
+std::vector<std::string> Leftovers(const BbsDirectory& bbs);
+
+// AFILES after a run that left nothing behind.
+inline const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
+
 // The banner as the console shows it: clear screen, three lines, normal colour.
 std::string BannerBytes();
 

@@ -14,25 +14,11 @@
 namespace zantobel::test {
 namespace {
 
-std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
-  std::vector<std::string> names = bbs.Dir.List("AFILES");
-  std::erase(names, "out.ans");
-  return names;
-}
-
-const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
-
 // Where a run was killed as it renamed its finished file over the screen:
 // its temporary is left, whole. Returns its name in AFILES.
 std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
   RunOptions killed;
-  killed.UnderStrace = {"-f",
-                        "-o",
-                        "/dev/null",
-                        "-e",
-                        "trace=rename,renameat,renameat2",
-                        "-e",
-                        "inject=rename,renameat,renameat2:signal=SIGKILL"};
+  killed.UnderStrace = StraceInjecting(kRenameCalls, "signal=SIGKILL");
   EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, killed).Signal, SIGKILL);
   const std::vector<std::string> left = Leftovers(bbs);
   EXPECT_EQ(left.size(), 1u);
@@ -41,7 +27,7 @@ std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
 
 RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
   RunOptions options;
-  options.UnderStrace = {"-f", "-o", "/dev/null", "-e", "trace=" + calls, "-e", "inject=" + calls + ":error=" + error};
+  options.UnderStrace = StraceInjecting(calls, "error=" + error);
   options.WithoutUnnamedFiles = without_unnamed_files;
   return options;
 }
