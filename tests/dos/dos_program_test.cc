@@ -25,15 +25,11 @@ namespace {
 #define SKIP_WITHOUT_DOS_PROGRAM() \
   if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)"
 
-std::string ReadText(const std::filesystem::path& path) {
-  const Bytes bytes = ReadFileBytes(path.string());
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string ReadText(const std::filesystem::path& path) { return ReadHostFile(path.string()); }
 
 // The file's bytes, or "(none)" when DOS left no such file.
 std::string FileOrNone(const DosBoxSession& session, const std::string& relative) {
-  const std::optional<std::string> path = FindInAnyCase(session.Root.Root, relative);
-  return path ? ReadText(*path) : "(none)";
+  return ReadInAnyCase(session.Root.Root, relative).value_or("(none)");
 }
 
 std::vector<std::string> Listing(const DosBoxSession& session, const std::string& directory) {
@@ -42,13 +38,6 @@ std::vector<std::string> Listing(const DosBoxSession& session, const std::string
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// prefix and n, as "S12" (without GCC 12's false -Wrestrict for "S" + std::to_string(n)).
-std::string Numbered(const char* prefix, std::size_t n) {
-  std::string name = prefix;
-  name += std::to_string(n);
-  return name;
 }
 
 DosRun Program(const std::string& directory, const std::string& tail, int expected_exit_code = 0) {
@@ -299,9 +288,8 @@ TEST(DosProgram, DriveLetters) {
     ExpectRun(results[i], session.Runs[i],
               cases[i].ExitCode == 0 ? BannerBytes() : FatalBytes("Runtime error 003 at LoadCallerRecord.\r\n"));
     const std::string path = cases[i].ScreenPath;
-    const std::optional<std::string> screen =
-        FindInAnyCase(path[0] == 'C' ? session.Root.Root : drive_d.Root, path.substr(2));
-    EXPECT_EQ(screen ? ReadText(*screen) : "(none)", cases[i].Screen);
+    EXPECT_EQ(ReadInAnyCase(path[0] == 'C' ? session.Root.Root : drive_d.Root, path.substr(2)).value_or("(none)"),
+              cases[i].Screen);
   }
 }
 

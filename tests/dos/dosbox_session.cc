@@ -46,11 +46,6 @@ std::string HostPath(const std::string& dos_path) {
   return path;
 }
 
-std::string ReadHostFile(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The batch lines that change to a directory such as "\BBS" or "D:\ART".
 std::string ChangeDirectory(const std::string& directory) {
   if (directory.size() >= 2 && directory[1] == ':') {
@@ -92,6 +87,23 @@ void GiveToUnprivilegedUser(const std::string& root) {
 }
 
 }  // namespace
+
+std::string ReadHostFile(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::string> ReadInAnyCase(const std::string& root, const std::string& relative) {
+  const std::optional<std::string> path = FindInAnyCase(root, relative);
+  if (!path) return std::nullopt;
+  return ReadHostFile(*path);
+}
+
+std::string Numbered(const char* prefix, std::size_t n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
 
 std::string DosProgramPath() {
   const char* path = std::getenv("ZANTOBEL_DOS_COM");

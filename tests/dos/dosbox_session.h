@@ -98,4 +98,11 @@ void WriteBoard(const TempDir& root, const std::string& directory, const std::ve
 // matched in any case as DOS matches names; nullopt when there is none.
 std::optional<std::string> FindInAnyCase(const std::string& root, const std::string& relative);
 
+// A host file's bytes; and those of the file FindInAnyCase finds, nullopt when there is none.
+std::string ReadHostFile(const std::string& path);
+std::optional<std::string> ReadInAnyCase(const std::string& root, const std::string& relative);
+
+// prefix and n, as "S12" (without GCC 12's false -Wrestrict for "S" + std::to_string(n)).
+std::string Numbered(const char* prefix, std::size_t n);
+
 }  // namespace zantobel::test
