@@ -149,6 +149,10 @@ TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
       }
     }
     EXPECT_TRUE(renamed) << bbs.Dir.Read("strace.log");
+    // The file system without unnamed files is one: no open asks for one
+    // there, and one does where they are.
+    EXPECT_EQ(bbs.Dir.Read("strace.log").find("O_TMPFILE") == std::string::npos, without_unnamed_files)
+        << bbs.Dir.Read("strace.log");
   }
 }
 
