@@ -26,13 +26,6 @@ std::string LongArt() {
   return art;
 }
 
-// The output tests run twice: with unnamed files, and as on a file system without them.
-constexpr bool kBothKindsOfFileSystem[] = {false, true};
-
-std::string FileSystemName(bool without_unnamed_files) {
-  return without_unnamed_files ? "without unnamed files" : "with unnamed files";
-}
-
 TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
   for (bool without_unnamed_files : kBothKindsOfFileSystem) {
     SCOPED_TRACE(FileSystemName(without_unnamed_files));

@@ -34,8 +34,8 @@ RunOptions Injecting(const std::string& calls, const std::string& error, bool wi
 
 TEST(Temporaries, FileSystemsWithoutLocksRunUnlocked) {
   for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
-    for (bool without_unnamed_files : {false, true}) {
-      SCOPED_TRACE(std::string(error) + (without_unnamed_files ? ", without unnamed files" : ""));
+    for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+      SCOPED_TRACE(std::string(error) + ", " + FileSystemName(without_unnamed_files));
       BbsDirectory bbs;
       bbs.WriteTemplate("@N");
       bbs.Dir.Write("AFILES/out.ans", "the previous screen");
@@ -91,9 +91,9 @@ TEST(Temporaries, OnlyADeadRunsTemporaryIsRemoved) {
       {"the template being read", Change::kIsTheTemplate, false},
       {"a file of the SysOp's named like one", Change::kSysOpsFile, false},
   };
-  for (bool without_unnamed_files : {false, true}) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (without_unnamed_files ? ", without unnamed files" : ""));
+      SCOPED_TRACE(std::string(c.Name) + ", " + FileSystemName(without_unnamed_files));
       BbsDirectory bbs;
       bbs.WriteTemplate("@N");
       std::string left = LeaveADeadRunsTemporary(bbs);
@@ -140,8 +140,8 @@ TEST(Temporaries, OnlyADeadRunsTemporaryIsRemoved) {
 TEST(Temporaries, ARunDoesNotListTheAfilesDirectory) {
   // What dead runs left is found by the screen's own temporary names, so
   // a run costs the same however many screens the afiles directory holds.
-  for (bool without_unnamed_files : {false, true}) {
-    SCOPED_TRACE(without_unnamed_files ? "without unnamed files" : "with unnamed files");
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
     BbsDirectory bbs;
     bbs.WriteTemplate("@N");
     for (int n = 0; n < 20; ++n) bbs.Dir.Write("AFILES/screen" + std::to_string(n) + ".ans", "x");
