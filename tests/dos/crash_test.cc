@@ -31,13 +31,6 @@ void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.Name; }
 
 class Crash : public testing::TestWithParam<KillPoint> {};
 
-std::optional<std::string> Contents(const TempDir& root, const std::string& name) {
-  const std::optional<std::string> path = FindInAnyCase(root.Root, name);
-  if (!path) return std::nullopt;
-  const Bytes bytes = ReadFileBytes(*path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 long HostSize(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
@@ -47,6 +40,10 @@ TEST_P(Crash, LeavesAWholeScreen) {
   if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)";
   const KillPoint point = GetParam();
   DosBoxSession session;
+  // At full speed the screen is written in about a tenth of a second, a
+  // window a busy machine can let the watcher miss; at this speed it
+  // takes over a second.
+  session.Cycles = 50000;
   WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
   std::string art;
   for (int line = 0; art.size() < 1500000; ++line)
@@ -72,8 +69,8 @@ TEST_P(Crash, LeavesAWholeScreen) {
   session.Run();
   EXPECT_TRUE(session.Killed) << "the run ended before it was caught";
 
-  const std::optional<std::string> left_screen = Contents(session.Root, "BBS/AFILES/OUT.ANS");
-  const std::optional<std::string> left_temporary = Contents(session.Root, "BBS/AFILES/OUT.$$$");
+  const std::optional<std::string> left_screen = ReadInAnyCase(session.Root.Root, "BBS/AFILES/OUT.ANS");
+  const std::optional<std::string> left_temporary = ReadInAnyCase(session.Root.Root, "BBS/AFILES/OUT.$$$");
   const bool old_whole = left_screen == old_screen;
   const bool new_whole = left_screen == new_screen && !left_temporary;
   const bool new_whole_as_temporary = !left_screen && left_temporary == new_screen;
@@ -88,8 +85,8 @@ TEST_P(Crash, LeavesAWholeScreen) {
   const std::vector<DosRunResult> results = next.Run();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_TRUE(results[0].ExitCodeMatches) << results[0].ExitCodeFound;
-  EXPECT_TRUE(Contents(next.Root, "BBS/AFILES/OUT.ANS") == new_screen);
-  EXPECT_FALSE(Contents(next.Root, "BBS/AFILES/OUT.$$$").has_value());
+  EXPECT_TRUE(ReadInAnyCase(next.Root.Root, "BBS/AFILES/OUT.ANS") == new_screen);
+  EXPECT_FALSE(ReadInAnyCase(next.Root.Root, "BBS/AFILES/OUT.$$$").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(KilledWhen, Crash,

@@ -57,12 +57,6 @@ std::string InRandomCase(Draw& draw, const std::string& name) {
   return text;
 }
 
-std::string Numbered(const char* prefix, std::size_t n) {
-  std::string name = prefix;
-  name += std::to_string(n);
-  return name;
-}
-
 // A value for a text field: mostly what a caller types, sometimes any byte,
 // its length byte now and then past the field's room or past 40.
 void PutText(Draw& draw, UserRecord& record, const FieldSource& field) {

@@ -1,5 +1,5 @@
 // ZANTOBEL.COM in DOSBox: the golden conversions, every orderly stop and
-// fatal error, the switches, drive letters and the replacement of the
+// fatal error, too little memory, the switches, drive letters and the replacement of the
 // screen. Each test is one DOSBox session holding all its runs, in board
 // directories under drive C.
 //
@@ -25,15 +25,11 @@ namespace {
 #define SKIP_WITHOUT_DOS_PROGRAM() \
   if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)"
 
-std::string ReadText(const std::filesystem::path& path) {
-  const Bytes bytes = ReadFileBytes(path.string());
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string ReadText(const std::filesystem::path& path) { return ReadHostFile(path.string()); }
 
 // The file's bytes, or "(none)" when DOS left no such file.
 std::string FileOrNone(const DosBoxSession& session, const std::string& relative) {
-  const std::optional<std::string> path = FindInAnyCase(session.Root.Root, relative);
-  return path ? ReadText(*path) : "(none)";
+  return ReadInAnyCase(session.Root.Root, relative).value_or("(none)");
 }
 
 std::vector<std::string> Listing(const DosBoxSession& session, const std::string& directory) {
@@ -42,13 +38,6 @@ std::vector<std::string> Listing(const DosBoxSession& session, const std::string
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// prefix and n, as "S12" (without GCC 12's false -Wrestrict for "S" + std::to_string(n)).
-std::string Numbered(const char* prefix, std::size_t n) {
-  std::string name = prefix;
-  name += std::to_string(n);
-  return name;
 }
 
 DosRun Program(const std::string& directory, const std::string& tail, int expected_exit_code = 0) {
@@ -299,9 +288,8 @@ TEST(DosProgram, DriveLetters) {
     ExpectRun(results[i], session.Runs[i],
               cases[i].ExitCode == 0 ? BannerBytes() : FatalBytes("Runtime error 003 at LoadCallerRecord.\r\n"));
     const std::string path = cases[i].ScreenPath;
-    const std::optional<std::string> screen =
-        FindInAnyCase(path[0] == 'C' ? session.Root.Root : drive_d.Root, path.substr(2));
-    EXPECT_EQ(screen ? ReadText(*screen) : "(none)", cases[i].Screen);
+    EXPECT_EQ(ReadInAnyCase(path[0] == 'C' ? session.Root.Root : drive_d.Root, path.substr(2)).value_or("(none)"),
+              cases[i].Screen);
   }
 }
 
@@ -481,6 +469,32 @@ TEST(DosProgram, NormalColourIsTheScreens) {
   EXPECT_EQ(results[1].Screen, expected) << "the DOS screen:\n"
                                          << DescribeScreen(results[1].Screen, 0x1E) << "expected:\n"
                                          << DescribeScreen(expected, 0x1E);
+}
+
+// A program that DOS gives less than its 64 KB segment says so before it
+// does anything else. LOADFIX, DOSBox's own, holds all but about 42 KB of
+// the 632 KB free (and, in the run beside it, all but about 72 KB). It
+// ends with its own ERRORLEVEL, so only the line and the files tell; and
+// it passes its last word twice, so the switch is that word.
+TEST(DosProgram, TooLittleMemoryIsRuntimeError203) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
+  session.Root.Write("BBS/INFO.ANS", "@N");
+  session.Root.Write("BBS/AFILES/OUT.ANS", "the previous screen");
+  DosRun short_of_memory = OtherProgram("LOADFIX", "-590 ZANTOBEL.COM 1 INFO.ANS OUT.ANS -p", 0);
+  short_of_memory.Directory = "\\BBS";
+  session.Add(short_of_memory);
+  DosRun enough_memory = OtherProgram("LOADFIX", "-560 ZANTOBEL.COM 1 INFO.ANS ENOUGH.ANS -p", 0);
+  enough_memory.Directory = "\\BBS";
+  session.Add(enough_memory);
+  const std::vector<DosRunResult> results = session.Run();
+  ASSERT_EQ(results.size(), session.Runs.size());
+  EXPECT_NE(results[0].Output.find("Runtime error 203 at Startup.\r\n"), std::string::npos) << results[0].Output;
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "the previous screen");
+  EXPECT_EQ(results[1].Output.find("Runtime error"), std::string::npos) << results[1].Output;
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/ENOUGH.ANS"), "User 1\r\n@9\r\n");
+  EXPECT_EQ(Listing(session, "BBS/AFILES"), (std::vector<std::string>{"ENOUGH.ANS", "OUT.ANS"}));
 }
 
 // Not redirected, the runtime error line goes through DOS to the screen, below the banner.

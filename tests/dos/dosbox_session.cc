@@ -22,29 +22,19 @@
 namespace zantobel::test {
 namespace {
 
-// The fast settings: the dynamic core at a fixed, high speed (the default,
+// The fast settings: the dynamic core at a fixed speed (the default,
 // cycles=auto, runs a batch of small programs some 30 times slower).
-constexpr char kConfiguration[] =
-    "[sdl]\noutput=surface\n"
-    "[cpu]\ncore=dynamic\ncycles=fixed 1000000\n"
-    "[mixer]\nnosound=true\n"
-    "[speaker]\npcspeaker=false\n"
-    "[dos]\nkeyboardlayout=none\n";
+std::string Configuration(int cycles) {
+  return "[sdl]\noutput=surface\n"
+         "[cpu]\ncore=dynamic\ncycles=fixed " +
+         std::to_string(cycles) +
+         "\n"
+         "[mixer]\nnosound=true\n"
+         "[speaker]\npcspeaker=false\n"
+         "[dos]\nkeyboardlayout=none\n";
+}
 
 constexpr std::size_t kRunsPerDirectory = 100;  // DOSBox slows down in crowded directories
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= directories.size();) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    const std::string candidate = directories.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
 
 std::string ResultDirectory(std::size_t run) { return "RUNS\\D" + std::to_string(run / kRunsPerDirectory); }
 std::string ResultName(std::size_t run, const char* kind, const char* extension) {
@@ -54,11 +44,6 @@ std::string HostPath(const std::string& dos_path) {
   std::string path = dos_path;
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
-}
-
-std::string ReadHostFile(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // The batch lines that change to a directory such as "\BBS" or "D:\ART".
@@ -103,6 +88,23 @@ void GiveToUnprivilegedUser(const std::string& root) {
 
 }  // namespace
 
+std::string ReadHostFile(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::string> ReadInAnyCase(const std::string& root, const std::string& relative) {
+  const std::optional<std::string> path = FindInAnyCase(root, relative);
+  if (!path) return std::nullopt;
+  return ReadHostFile(*path);
+}
+
+std::string Numbered(const char* prefix, std::size_t n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
+
 std::string DosProgramPath() {
   const char* path = std::getenv("ZANTOBEL_DOS_COM");
   return path != nullptr ? path : ZANTOBEL_DOS_COM_BUILT;
@@ -135,7 +137,7 @@ std::vector<DosRunResult> DosBoxSession::Run(int time_limit_seconds) {
 
   // DOSBox's own files (its settings, its home, its messages) stay off the drives.
   TempDir own;
-  own.Write("FAST.CONF", kConfiguration);
+  own.Write("FAST.CONF", Configuration(Cycles));
   own.MakeDirectory("home");
   if (AsUnprivilegedUser) {
     GiveToUnprivilegedUser(Root.Root);

@@ -74,6 +74,9 @@ struct DosBoxSession {
   // Runs DOSBox as the unprivileged user, after giving it the directories:
   // a host file without write permission is then read-only for DOS.
   bool AsUnprivilegedUser = false;
+  // DOSBox's fixed speed, in instructions per millisecond: the default is as
+  // fast as the host allows; lower keeps a run long enough to watch.
+  int Cycles = 1000000;
   std::vector<DosRun> Runs;
 };
 
@@ -94,5 +97,12 @@ void WriteBoard(const TempDir& root, const std::string& directory, const std::ve
 // The file at a DOS-style relative path ("AFILES/OUT.ANS") under root,
 // matched in any case as DOS matches names; nullopt when there is none.
 std::optional<std::string> FindInAnyCase(const std::string& root, const std::string& relative);
+
+// A host file's bytes; and those of the file FindInAnyCase finds, nullopt when there is none.
+std::string ReadHostFile(const std::string& path);
+std::optional<std::string> ReadInAnyCase(const std::string& root, const std::string& relative);
+
+// prefix and n, as "S12" (without GCC 12's false -Wrestrict for "S" + std::to_string(n)).
+std::string Numbered(const char* prefix, std::size_t n);
 
 }  // namespace zantobel::test

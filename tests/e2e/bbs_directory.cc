@@ -32,6 +32,12 @@ UserRecord GoldenCaller() {
   return caller;
 }
 
+std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
+  std::vector<std::string> names = bbs.Dir.List("AFILES");
+  std::erase(names, "out.ans");
+  return names;
+}
+
 BbsDirectory::BbsDirectory(int user_count) {
   Dir.Write("status.dat", StatusFileBytes("DATA\\", "AFILES\\"));
   Dir.MakeDirectory("DATA");

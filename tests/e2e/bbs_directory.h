@@ -46,6 +46,19 @@ struct BbsDirectory {
   TempDir Dir;
 };
 
+// The output tests run twice: with unnamed files, and as on a file system
+// without them (RunOptions::WithoutUnnamedFiles); and the name of each.
+inline constexpr bool kBothKindsOfFileSystem[] = {false, true};
+inline std::string FileSystemName(bool without_unnamed_files) {
+  return without_unnamed_files ? "without unnamed files" : "with unnamed files";
+}
+
+// What AFILES holds besides out.ans: the temporary files runs left.
+std::vector<std::string> Leftovers(const BbsDirectory& bbs);
+
+// AFILES after a run that left nothing behind.
+inline const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
+
 // The banner as the console shows it: clear screen, three lines, normal colour.
 std::string BannerBytes();
 

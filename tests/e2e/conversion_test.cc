@@ -86,8 +86,7 @@ TEST(Conversion, TemplateThatFailsToReadIsADiskReadError) {
   bbs.WriteTemplate(std::string(300000, 'x'));
   bbs.Dir.Write("AFILES/out.ans", "the previous screen");
   RunOptions failing;
-  failing.UnderStrace = {
-      "-f", "-o", "/dev/null", "-P", bbs.Dir.Path("info.ans"), "-e", "trace=read", "-e", "inject=read:error=EIO"};
+  failing.UnderStrace = StraceInjecting("read", "error=EIO", bbs.Dir.Path("info.ans"));
   const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
   EXPECT_EQ(run.ExitStatus, 100);
   EXPECT_EQ(run.Console, FatalBytes("Runtime error 100 at ConvertTemplate.\r\n"));

@@ -26,22 +26,6 @@ std::string LongArt() {
   return art;
 }
 
-std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
-  std::vector<std::string> names = bbs.Dir.List("AFILES");
-  std::erase(names, "out.ans");
-  return names;
-}
-
-const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
-const std::vector<std::string> kRename = {"-e", "trace=rename,renameat,renameat2"};
-
-// The output tests run twice: with unnamed files, and as on a file system without them.
-constexpr bool kBothKindsOfFileSystem[] = {false, true};
-
-std::string FileSystemName(bool without_unnamed_files) {
-  return without_unnamed_files ? "without unnamed files" : "with unnamed files";
-}
-
 TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
   for (bool without_unnamed_files : kBothKindsOfFileSystem) {
     SCOPED_TRACE(FileSystemName(without_unnamed_files));
@@ -55,13 +39,7 @@ TEST(Faults, RunsKilledAtAnyMomentLeaveNothingAfterTheNextRun) {
 
     // Killed at the rename: the new screen is whole under its temporary name.
     RunOptions at_rename = options;
-    at_rename.UnderStrace = {"-f",
-                             "-o",
-                             "/dev/null",
-                             "-e",
-                             "trace=rename,renameat,renameat2",
-                             "-e",
-                             "inject=rename,renameat,renameat2:signal=SIGKILL"};
+    at_rename.UnderStrace = StraceInjecting(kRenameCalls, "signal=SIGKILL");
     EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, at_rename).Signal, SIGKILL);  // strace dies as its program did
     EXPECT_EQ(Leftovers(bbs).size(), 1u);
     EXPECT_EQ(bbs.Screen(), previous);
@@ -93,13 +71,7 @@ TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
     bbs.WriteTemplate("@N long");
     // The long run holds its finished, named temporary for two seconds before the rename.
     RunOptions slow = options;
-    slow.UnderStrace = {"-f",
-                        "-o",
-                        "/dev/null",
-                        "-e",
-                        "trace=rename,renameat,renameat2",
-                        "-e",
-                        "inject=rename,renameat,renameat2:delay_enter=2000000"};
+    slow.UnderStrace = StraceInjecting(kRenameCalls, "delay_enter=2000000");
     const StartedProgram long_run = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, slow);
     for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -170,6 +142,10 @@ TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
       }
     }
     EXPECT_TRUE(renamed) << bbs.Dir.Read("strace.log");
+    // The file system without unnamed files is one: no open asks for one
+    // there, and one does where they are.
+    EXPECT_EQ(bbs.Dir.Read("strace.log").find("O_TMPFILE") == std::string::npos, without_unnamed_files)
+        << bbs.Dir.Read("strace.log");
   }
 }
 
@@ -181,13 +157,7 @@ TEST(Faults, FailedRenameLeavesNoTemporary) {
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
     RunOptions failing;
     failing.WithoutUnnamedFiles = without_unnamed_files;
-    failing.UnderStrace = {"-f",
-                           "-o",
-                           "/dev/null",
-                           "-e",
-                           "trace=rename,renameat,renameat2",
-                           "-e",
-                           "inject=rename,renameat,renameat2:error=EIO"};
+    failing.UnderStrace = StraceInjecting(kRenameCalls, "error=EIO");
     const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
     EXPECT_EQ(run.ExitStatus, 162);
     EXPECT_EQ(run.Console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
@@ -334,15 +304,7 @@ TEST(Faults, HandlesAndMemoryThatRunOutInALookupAreReportedAsSuch) {
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
     std::rename(bbs.Dir.Path("status.dat").c_str(), bbs.Dir.Path(c.StatusName).c_str());
     RunOptions failing;
-    failing.UnderStrace = {"-f",
-                           "-o",
-                           "/dev/null",
-                           "-P",
-                           c.Path,
-                           "-e",
-                           "trace=open,openat",
-                           "-e",
-                           std::string("inject=open,openat:error=") + c.Error};
+    failing.UnderStrace = StraceInjecting("open,openat", std::string("error=") + c.Error, c.Path);
     const ProgramRun run = bbs.Run({"1", c.Template, "out.ans"}, failing);
     EXPECT_EQ(run.Console, FatalBytes(c.Line));
     EXPECT_EQ(run.ExitStatus, std::atoi(c.Line + 14));
@@ -373,10 +335,10 @@ TEST(Faults, TemplateReadInterruptedOrClosedWithAnError) {
     BbsDirectory bbs;
     bbs.WriteTemplate(std::string(200000, ' ') + "@N");
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
-    const std::string call = std::string(c.Injection).substr(0, std::string(c.Injection).find(':'));
+    const std::string injection = c.Injection;
+    const std::size_t colon = injection.find(':');
     RunOptions injected;
-    injected.UnderStrace = {
-        "-f", "-o", "/dev/null", "-P", c.Path, "-e", "trace=" + call, "-e", std::string("inject=") + c.Injection};
+    injected.UnderStrace = StraceInjecting(injection.substr(0, colon), injection.substr(colon + 1), c.Path);
     const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, injected);
     EXPECT_EQ(run.ExitStatus, c.Status);
     EXPECT_EQ(run.Console, BannerBytes() + c.ConsoleAfterBanner);

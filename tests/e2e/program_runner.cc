@@ -15,18 +15,31 @@
 
 namespace zantobel::test {
 
-std::string StracePath() {
+std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string directories = path != nullptr ? path : "/usr/bin:/bin";
   for (std::size_t start = 0; start <= directories.size();) {
     std::size_t end = directories.find(':', start);
     if (end == std::string::npos) end = directories.size();
-    const std::string candidate = directories.substr(start, end - start) + "/strace";
+    const std::string candidate = directories.substr(start, end - start) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
+  return {};
+}
+
+std::string StracePath() {
+  const std::string strace = FindOnPath("strace");
+  if (!strace.empty()) return strace;
   ADD_FAILURE() << "these tests need strace (Debian package strace)";
   return "strace";
+}
+
+std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action, const std::string& path) {
+  std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
+  if (!path.empty()) arguments.insert(arguments.end(), {"-P", path});
+  arguments.insert(arguments.end(), {"-e", "trace=" + calls, "-e", "inject=" + calls + ":" + action});
+  return arguments;
 }
 
 StartedProgram StartProgram(const std::string& directory, const std::vector<std::string>& arguments,

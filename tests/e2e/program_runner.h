@@ -52,8 +52,20 @@ inline ProgramRun RunProgram(const std::string& directory, const std::vector<std
   return FinishProgram(StartProgram(directory, arguments, options));
 }
 
+// The program name in a directory of PATH; empty when there is none.
+std::string FindOnPath(const std::string& name);
+
 // The strace binary, found on PATH; the test fails without it (Debian package strace).
 std::string StracePath();
+
+// The calls that rename a file.
+inline constexpr char kRenameCalls[] = "rename,renameat,renameat2";
+
+// UnderStrace arguments that make the calls ("rename,renameat") do action
+// instead ("signal=SIGKILL", "error=EIO", "delay_enter=2000000"); only
+// for calls on path, as the program names it, when one is given.
+std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action,
+                                         const std::string& path = "");
 
 // A run is killed by SIGALRM after this long: a run that hangs fails its
 // test instead of stopping the suite.

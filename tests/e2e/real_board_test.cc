@@ -380,8 +380,7 @@ TEST(RealBoard, InPlaceRunsBesideEachOtherLeaveOneWholeScreen) {
   // run comes while the first holds a part-written screen.
   const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
   RunOptions paused;
-  paused.UnderStrace = {
-      "-f", "-o", "/dev/null", "-P", screen_path, "-e", "trace=write", "-e", "inject=write:delay_enter=1500000:when=2"};
+  paused.UnderStrace = StraceInjecting("write", "delay_enter=1500000:when=2", screen_path);
   const StartedProgram first = board.Start({"1", "info.ans", "out.ans"}, paused);
   const auto screen_size = static_cast<off_t>(screen_of(1).size());
   bool part_written = false;
@@ -408,15 +407,7 @@ TEST(RealBoard, InPlaceRewriteFollowsNoLinkPutInPlaceOfTheScreen) {
   const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
   RunOptions slowed;
   // Named as the program names it: strace runs in the BBS directory.
-  slowed.UnderStrace = {"-f",
-                        "-o",
-                        "/dev/null",
-                        "-P",
-                        "AFILES/out.ans",
-                        "-e",
-                        "trace=openat,open",
-                        "-e",
-                        "inject=openat,open:delay_enter=2000000"};
+  slowed.UnderStrace = StraceInjecting("openat,open", "delay_enter=2000000", "AFILES/out.ans");
   const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, slowed);
   usleep(1000000);
   ASSERT_EQ(std::remove(screen_path.c_str()), 0);

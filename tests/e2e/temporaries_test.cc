@@ -14,25 +14,11 @@
 namespace zantobel::test {
 namespace {
 
-std::vector<std::string> Leftovers(const BbsDirectory& bbs) {
-  std::vector<std::string> names = bbs.Dir.List("AFILES");
-  std::erase(names, "out.ans");
-  return names;
-}
-
-const std::vector<std::string> kOnlyTheScreen = {"out.ans"};
-
 // Where a run was killed as it renamed its finished file over the screen:
 // its temporary is left, whole. Returns its name in AFILES.
 std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
   RunOptions killed;
-  killed.UnderStrace = {"-f",
-                        "-o",
-                        "/dev/null",
-                        "-e",
-                        "trace=rename,renameat,renameat2",
-                        "-e",
-                        "inject=rename,renameat,renameat2:signal=SIGKILL"};
+  killed.UnderStrace = StraceInjecting(kRenameCalls, "signal=SIGKILL");
   EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, killed).Signal, SIGKILL);
   const std::vector<std::string> left = Leftovers(bbs);
   EXPECT_EQ(left.size(), 1u);
@@ -41,15 +27,15 @@ std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
 
 RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
   RunOptions options;
-  options.UnderStrace = {"-f", "-o", "/dev/null", "-e", "trace=" + calls, "-e", "inject=" + calls + ":error=" + error};
+  options.UnderStrace = StraceInjecting(calls, "error=" + error);
   options.WithoutUnnamedFiles = without_unnamed_files;
   return options;
 }
 
 TEST(Temporaries, FileSystemsWithoutLocksRunUnlocked) {
   for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
-    for (bool without_unnamed_files : {false, true}) {
-      SCOPED_TRACE(std::string(error) + (without_unnamed_files ? ", without unnamed files" : ""));
+    for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+      SCOPED_TRACE(std::string(error) + ", " + FileSystemName(without_unnamed_files));
       BbsDirectory bbs;
       bbs.WriteTemplate("@N");
       bbs.Dir.Write("AFILES/out.ans", "the previous screen");
@@ -105,9 +91,9 @@ TEST(Temporaries, OnlyADeadRunsTemporaryIsRemoved) {
       {"the template being read", Change::kIsTheTemplate, false},
       {"a file of the SysOp's named like one", Change::kSysOpsFile, false},
   };
-  for (bool without_unnamed_files : {false, true}) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (without_unnamed_files ? ", without unnamed files" : ""));
+      SCOPED_TRACE(std::string(c.Name) + ", " + FileSystemName(without_unnamed_files));
       BbsDirectory bbs;
       bbs.WriteTemplate("@N");
       std::string left = LeaveADeadRunsTemporary(bbs);
@@ -154,8 +140,8 @@ TEST(Temporaries, OnlyADeadRunsTemporaryIsRemoved) {
 TEST(Temporaries, ARunDoesNotListTheAfilesDirectory) {
   // What dead runs left is found by the screen's own temporary names, so
   // a run costs the same however many screens the afiles directory holds.
-  for (bool without_unnamed_files : {false, true}) {
-    SCOPED_TRACE(without_unnamed_files ? "without unnamed files" : "with unnamed files");
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
     BbsDirectory bbs;
     bbs.WriteTemplate("@N");
     for (int n = 0; n < 20; ++n) bbs.Dir.Write("AFILES/screen" + std::to_string(n) + ".ans", "x");
