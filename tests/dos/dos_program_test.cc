@@ -59,6 +59,16 @@ void ExpectRun(const DosRunResult& result, const DosRun& run, const std::string&
   EXPECT_TRUE(ScreenShows(result, console));
 }
 
+// Every run of the session, each expected to show console(its index).
+template <typename ConsoleOf>
+void ExpectEveryRun(const DosBoxSession& session, const std::vector<DosRunResult>& results, ConsoleOf console) {
+  ASSERT_EQ(results.size(), session.Runs.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(session.Runs[i].Tail);
+    ExpectRun(results[i], session.Runs[i], console(i));
+  }
+}
+
 TEST(DosProgram, GoldenConversions) {
   SKIP_WITHOUT_DOS_PROGRAM();
   DosBoxSession session;
@@ -314,12 +324,7 @@ TEST(DosProgram, ScreenReplacement) {
   session.Add(Program("\\BBS", "2 INFO.ANS NEW.ANS"));  // and again, over the one just made
   session.Root.Write("BBS/AFILES/SCREEN.$$$", "a screen named like a temporary file, written in place");
   session.Add(Program("\\BBS", "1 INFO.ANS SCREEN.$$$"));
-  const std::vector<DosRunResult> results = session.Run();
-  ASSERT_EQ(results.size(), session.Runs.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(session.Runs[i].Tail);
-    ExpectRun(results[i], session.Runs[i], BannerBytes());
-  }
+  ExpectEveryRun(session, session.Run(), [](std::size_t) { return BannerBytes(); });
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OLD.ANS"), "User 1");
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/LEFT.ANS"), "User 2");
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/CALLER"), "User 1");
@@ -352,12 +357,8 @@ TEST(DosProgram, TemplateNamedLikeTheTemporaryStays) {
   };
   for (const char* tail : refused_tails) session.Add(Program("\\BBS", tail, 5));
   session.Add(Program("\\BBS", "1 INFO.ANS SCREEN.$$$X"));
-  const std::vector<DosRunResult> results = session.Run();
-  ASSERT_EQ(results.size(), session.Runs.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(session.Runs[i].Tail);
-    ExpectRun(results[i], session.Runs[i], i < std::size(refused_tails) ? refused : BannerBytes());
-  }
+  ExpectEveryRun(session, session.Run(),
+                 [&](std::size_t i) { return i < std::size(refused_tails) ? refused : BannerBytes(); });
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/INFO1.$$$"), "@N's template");
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/INFO1.ANS"), "the previous screen");
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/SCREEN.$$$"), "User 1");
@@ -383,12 +384,7 @@ TEST(DosProgram, ReadOnlyBbsFiles) {
   session.Add(Program("\\BBS", "1 INFO.ANS OUT.ANS -a"));  // and over the screen just made
   for (const char* name : {"BBS/STATUS.DAT", "BBS/DATA/USER.LST", "BBS/INFO.ANS"})
     std::filesystem::permissions(session.Root.Path(name), std::filesystem::perms(0444));
-  const std::vector<DosRunResult> results = session.Run();
-  ASSERT_EQ(results.size(), session.Runs.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    SCOPED_TRACE(session.Runs[i].Tail);
-    ExpectRun(results[i], session.Runs[i], BannerBytes());
-  }
+  ExpectEveryRun(session, session.Run(), [](std::size_t) { return BannerBytes(); });
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "@!User 1");
   EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OUT.ANS"});
 }
