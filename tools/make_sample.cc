@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "bbs/user_record.h"
 #include "bbs_fixture.h"
-#include "console/cp437.h"
 #include "template/code_table.h"
 
 namespace zantobel {

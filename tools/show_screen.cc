@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/cp437.h"
 #include "bbs_fixture.h"
-#include "console/cp437.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "bbs/record_fields.h"
-#include "platform/dos_error.h"
-#include "platform/dos_file.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
+#include "platform/open_file.h"
 
 namespace zantobel {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/dos_file.h"
 #include "platform/file_io.h"
+#include "platform/open_file.h"
 
 namespace zantobel {
 namespace {

@@ -17,14 +17,14 @@
 #include <tuple>
 #include <vector>
 
+#include "base/cp437.h"
 #include "bbs/record_fields.h"
 #include "bbs/status_file.h"
 #include "bbs/user_file.h"
 #include "check/template_check.h"
-#include "console/cp437.h"
 #include "main/command_line.h"
-#include "platform/dos_file.h"
 #include "platform/file_io.h"
+#include "platform/open_file.h"
 #include "template/code_table.h"
 
 namespace zantobel {

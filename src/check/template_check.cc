@@ -5,7 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "template/template_converter.h"
 
 namespace zantobel {

@@ -1,6 +1,6 @@
 #include "main/command_line.h"
 
-#include "platform/dos_file.h"
+#include "platform/open_file.h"
 
 namespace zantobel {
 namespace {

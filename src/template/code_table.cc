@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "bbs/record_fields.h"
-#include "platform/dos_case.h"
 #include "template/ratio.h"
 
 namespace zantobel {

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/dos_error.h"
+#include "platform/error.h"
 
 namespace zantobel {
 namespace {

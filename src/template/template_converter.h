@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/buffered_writer.h"
+#include "template/buffered_writer.h"
 #include "template/replacements.h"
 #include "template/template_reader.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
+#include "platform/error.h"
 
 namespace zantobel {
 namespace {

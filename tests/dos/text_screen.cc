@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace zantobel::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/version.h"
 
 namespace zantobel::test {

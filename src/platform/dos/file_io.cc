@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/dos/dos_calls.h"
-#include "platform/dos_error.h"
+#include "platform/dos/calls.h"
+#include "platform/error.h"
 
 namespace zantobel {
 namespace {

@@ -9,9 +9,9 @@
 // name; the next run simply takes that over (it is created anew).
 #include "platform/output_file.h"
 
-#include "platform/dos/dos_calls.h"
-#include "platform/dos/dos_name.h"
-#include "platform/dos_error.h"
+#include "platform/dos/calls.h"
+#include "platform/dos/name.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
 
 namespace zantobel {

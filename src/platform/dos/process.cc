@@ -1,7 +1,7 @@
 // The process on DOS: its end, and the keys and faults that must not end it.
 #include "platform/process.h"
 
-#include "platform/dos/dos_calls.h"
+#include "platform/dos/calls.h"
 
 // In the start-up code: an int 23h handler that ignores Ctrl-C and
 // Ctrl-Break, and an int 24h handler that fails the call that met a

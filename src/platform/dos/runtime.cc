@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/dos/dos_calls.h"
-#include "platform/dos_error.h"
+#include "platform/dos/calls.h"
+#include "platform/error.h"
 #include "platform/process.h"
 
 // From the linker script: the first byte past the program's data.

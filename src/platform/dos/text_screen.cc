@@ -3,7 +3,7 @@
 // the console sets. Nothing is gathered, so nothing needs flushing.
 #include "platform/text_screen.h"
 
-#include "platform/dos/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace zantobel {
 namespace {

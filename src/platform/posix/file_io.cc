@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/dos_error.h"
-#include "platform/retry.h"
+#include "platform/error.h"
+#include "platform/posix/retry.h"
 
 namespace zantobel {
 

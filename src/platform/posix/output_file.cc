@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
-#include "platform/retry.h"
+#include "platform/posix/path_lookup.h"
+#include "platform/posix/retry.h"
 
 namespace zantobel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "platform/file_io.h"
 
 namespace zantobel {

@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "platform/posix/path_lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_case.h"
-#include "platform/dos_error.h"
+#include "base/ascii_case.h"
+#include "platform/error.h"
 
 namespace zantobel {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dos_error.h"
+#include "platform/error.h"
 
 #include <cerrno>
 

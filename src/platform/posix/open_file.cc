@@ -1,13 +1,13 @@
-#include "platform/dos_file.h"
+#include "platform/open_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
-#include "platform/retry.h"
+#include "platform/posix/path_lookup.h"
+#include "platform/posix/retry.h"
 
 namespace zantobel {
 

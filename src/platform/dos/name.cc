@@ -1,6 +1,6 @@
-#include "platform/dos/dos_name.h"
+#include "platform/dos/name.h"
 
-#include "platform/dos/dos_calls.h"
+#include "platform/dos/calls.h"
 
 namespace zantobel {
 

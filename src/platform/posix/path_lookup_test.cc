@@ -1,11 +1,11 @@
-#include "platform/dos_path.h"
+#include "platform/posix/path_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/dos_case.h"
-#include "platform/dos_error.h"
+#include "base/ascii_case.h"
+#include "platform/error.h"
 #include "support/temp_dir.h"
 
 namespace zantobel {

@@ -1,9 +1,9 @@
 // Opening the BBS's files for reading on DOS: DOS finds the names itself.
-#include "platform/dos_file.h"
+#include "platform/open_file.h"
 
-#include "platform/dos/dos_calls.h"
-#include "platform/dos/dos_name.h"
-#include "platform/dos_error.h"
+#include "platform/dos/calls.h"
+#include "platform/dos/name.h"
+#include "platform/error.h"
 #include "platform/file_io.h"
 
 namespace zantobel {

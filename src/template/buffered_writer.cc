@@ -1,4 +1,4 @@
-#include "platform/buffered_writer.h"
+#include "template/buffered_writer.h"
 
 #include "platform/file_io.h"
 

@@ -1,7 +1,7 @@
 // The DOS platform's doors to the machine, for the real-mode program: the
 // interrupt instructions themselves. The program runs as a .COM, so CS, DS,
 // ES and SS are one segment and a pointer is its 16-bit offset.
-#include "platform/dos/dos_calls.h"
+#include "platform/dos/calls.h"
 
 #include <cstdint>
 

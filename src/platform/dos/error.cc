@@ -1,5 +1,5 @@
 // DOS error numbers on DOS: DOS's own, but for the critical errors.
-#include "platform/dos_error.h"
+#include "platform/error.h"
 
 namespace zantobel {
 namespace {

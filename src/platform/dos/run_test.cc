@@ -17,7 +17,7 @@
 #include "bbs/user_record.h"
 #include "bbs_fixture.h"
 #include "main/run_sequence.h"
-#include "platform/dos/dos_calls.h"
+#include "platform/dos/calls.h"
 #include "platform/loaded_program.h"
 
 // The start-up code's interrupt handlers, which the platform installs.
