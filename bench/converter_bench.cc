@@ -28,8 +28,8 @@ void Convert(benchmark::State& state, const std::string& art) {
   const ReplacementTable codes = RenderCodes(BenchCaller());
   for (auto _ : state) {
     lseek(in, 0, SEEK_SET);
-    TemplateReader reader = MakeReader(in);
-    BufferedWriter writer = MakeWriter(out);
+    TemplateReader reader = MakeReader(FileHandle{in});
+    BufferedWriter writer = MakeWriter(FileHandle{out});
     if (ConvertStream(reader, writer, codes, {}) != 0) std::abort();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(art.size()));

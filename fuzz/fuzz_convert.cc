@@ -34,8 +34,8 @@ std::string Convert(const std::uint8_t* data, std::size_t size, const Replacemen
                     ConversionSwitches switches, std::size_t buffer) {
   const int in = MemoryFile(data, size);
   const int out = memfd_create("fuzz-out", MFD_CLOEXEC);
-  TemplateReader reader = MakeReader(in, buffer);
-  BufferedWriter writer = MakeWriter(out, buffer);
+  TemplateReader reader = MakeReader(FileHandle{in}, buffer);
+  BufferedWriter writer = MakeWriter(FileHandle{out}, buffer);
   if (ConvertStream(reader, writer, codes, switches) != 0) std::abort();
   std::string screen(static_cast<std::size_t>(lseek(out, 0, SEEK_END)), '\0');
   if (pread(out, screen.data(), screen.size(), 0) != static_cast<ssize_t>(screen.size())) std::abort();

@@ -229,7 +229,7 @@ int Check(const Arguments& arguments) {
   if (int error = ReadStatusFile(paths)) return CannotCheck(RuntimeError(error, "ReadStatusFile"));
   if (!paths) return CannotCheck("Could not find STATUS.DAT in current directory.");
 
-  int fd;
+  FileHandle fd;
   std::vector<std::uint8_t> art;
   if (OpenForReading(CutFileName(arguments.Template), fd) != 0) return CannotCheck("Invalid input file.");
   const int read_error = ReadToEnd(fd, art, kLargestTemplate);

@@ -60,8 +60,8 @@ int FailRun(Console& console, int error) {
 int ConvertTemplate(const RunState& state) {
   // Everything the conversion needs is allocated before the screen is begun.
   const ReplacementTable codes = RenderCodes(state.CallerRecord);
-  TemplateReader reader = MakeReader(-1);
-  BufferedWriter writer = MakeWriter(-1);
+  TemplateReader reader = MakeReader(kNoFile);
+  BufferedWriter writer = MakeWriter(kNoFile);
   const std::string screen = CutFileName(state.Paths.AfilesPath + state.Arguments.OutputAnsiFilename);
 
   if (int error = OpenForReading(state.Arguments.InputAnsiFilename, reader.Fd, reader.Unread)) return error;

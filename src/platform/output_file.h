@@ -34,14 +34,14 @@
 namespace zantobel {
 
 struct OutputFile {
-  FileHandle Fd = -1;
+  FileHandle Fd;
   std::string Directory;  // host directory the screen is written in
   std::string FinalPath;  // host path the screen gets
   std::string TempPath;   // the temporary's name once it has one
   bool InPlace = false;   // writing the screen itself: the directory takes no new files
   // The template, open while the screen is made (closed before the commit):
   // never written, truncated or removed.
-  FileHandle SourceFd = -1;
+  FileHandle SourceFd;
 };
 
 // Prepares the screen named by dos_path (found like DOS would, so an

@@ -25,7 +25,7 @@ BufferedWriter MakeWriter(FileHandle fd, std::size_t capacity) {
 }
 
 BufferedWriter MakeMemoryWriter(std::vector<std::uint8_t>& sink, std::size_t capacity) {
-  BufferedWriter writer = MakeWriter(-1, capacity);
+  BufferedWriter writer = MakeWriter(kNoFile, capacity);
   writer.Sink = &sink;
   return writer;
 }

@@ -18,7 +18,7 @@
 namespace zantobel {
 
 struct BufferedWriter {
-  FileHandle Fd = -1;
+  FileHandle Fd;
   std::vector<std::uint8_t>* Sink = nullptr;  // when set, the bytes go here instead of to Fd
   std::unique_ptr<std::uint8_t[]> Buffer;     // not cleared, so only what is written becomes resident
   std::size_t Capacity = 0;

@@ -47,15 +47,15 @@ constexpr std::size_t kLargeBuffer = 4096;
 std::string Convert(std::string_view template_bytes, ConversionSwitches switches = {}, std::size_t buffer = 3) {
   const int in = MemoryFile(template_bytes);
   const int out = memfd_create("screen", MFD_CLOEXEC);
-  TemplateReader reader = MakeReader(in, buffer);
-  BufferedWriter writer = MakeWriter(out, buffer);
+  TemplateReader reader = MakeReader(FileHandle{in}, buffer);
+  BufferedWriter writer = MakeWriter(FileHandle{out}, buffer);
   EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), switches), 0);
   std::string screen = Contents(out);
   close(out);
 
   lseek(in, 0, SEEK_SET);
   std::vector<std::uint8_t> traced_screen;
-  TemplateReader traced_reader = MakeReader(in, buffer);
+  TemplateReader traced_reader = MakeReader(FileHandle{in}, buffer);
   BufferedWriter traced_writer = MakeMemoryWriter(traced_screen, buffer);
   ConversionTrace trace;
   EXPECT_EQ(ConvertStream(traced_reader, traced_writer, TestCodes(), switches, &trace), 0);
@@ -238,7 +238,7 @@ TEST(TemplateConverter, TraceSaysWhereEveryStretchOfTheScreenComesFrom) {
     SCOPED_TRACE(buffer);
     const int in = MemoryFile(template_bytes);
     std::vector<std::uint8_t> screen;
-    TemplateReader reader = MakeReader(in, buffer);
+    TemplateReader reader = MakeReader(FileHandle{in}, buffer);
     BufferedWriter writer = MakeMemoryWriter(screen, buffer);
     ConversionTrace trace;
     ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {true, true}, &trace), 0);
@@ -280,7 +280,7 @@ TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
     into.BytesBeforePieces &= into.Written == into.Screen->size();
   };
   const int in = MemoryFile(template_bytes);
-  TemplateReader reader = MakeReader(in, 4096);
+  TemplateReader reader = MakeReader(FileHandle{in}, 4096);
   BufferedWriter writer = MakeMemoryWriter(screen, 4096);
   ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {}, &trace), 0);
   close(in);
@@ -293,7 +293,7 @@ TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
   // The same pieces as a trace that keeps them all.
   const int again = MemoryFile(template_bytes);
   std::vector<std::uint8_t> whole_screen;
-  TemplateReader whole_reader = MakeReader(again, 4096);
+  TemplateReader whole_reader = MakeReader(FileHandle{again}, 4096);
   BufferedWriter whole_writer = MakeMemoryWriter(whole_screen, 4096);
   ConversionTrace whole;
   ASSERT_EQ(ConvertStream(whole_reader, whole_writer, TestCodes(), {}, &whole), 0);
@@ -312,15 +312,15 @@ TEST(TemplateConverter, TemplateWithoutCodesIsCopiedWhateverItsSize) {
 TEST(TemplateConverter, FailedReadsAndWritesAreReported) {
   const int unreadable = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);  // reading offset 0 fails
   const int out = memfd_create("screen", MFD_CLOEXEC);
-  TemplateReader reader = MakeReader(unreadable, kLargeBuffer);
-  BufferedWriter writer = MakeWriter(out, kLargeBuffer);
+  TemplateReader reader = MakeReader(FileHandle{unreadable}, kLargeBuffer);
+  BufferedWriter writer = MakeWriter(FileHandle{out}, kLargeBuffer);
   EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), {}), kDosDiskReadError);
   close(unreadable);
 
   const int in = MemoryFile("Hello");
   const int read_only = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);  // not open for writing
-  TemplateReader good_reader = MakeReader(in, kLargeBuffer);
-  BufferedWriter failing_writer = MakeWriter(read_only, kLargeBuffer);
+  TemplateReader good_reader = MakeReader(FileHandle{in}, kLargeBuffer);
+  BufferedWriter failing_writer = MakeWriter(FileHandle{read_only}, kLargeBuffer);
   EXPECT_EQ(ConvertStream(good_reader, failing_writer, TestCodes(), {}), kDosDiskWriteError);
   close(in);
   close(read_only);

@@ -15,7 +15,7 @@ TemplateReader MakeReader(FileHandle fd, std::size_t capacity) {
 }
 
 TemplateReader MakeMemoryReader(std::span<const std::uint8_t> bytes) {
-  TemplateReader reader = MakeReader(-1, bytes.size());
+  TemplateReader reader = MakeReader(kNoFile, bytes.size());
   std::copy(bytes.begin(), bytes.end(), reader.Buffer.get());
   reader.End = bytes.size();
   reader.Exhausted = true;  // everything is in the buffer

@@ -21,7 +21,7 @@ inline constexpr std::size_t kReadBufferSize = kFileBufferSize;
 inline constexpr std::size_t kReadSlack = 64;
 
 struct TemplateReader {
-  FileHandle Fd = -1;
+  FileHandle Fd;
   std::unique_ptr<std::uint8_t[]> Buffer;  // Capacity bytes, then kReadSlack; not cleared
   std::size_t Capacity = 0;
   std::size_t Position = 0;

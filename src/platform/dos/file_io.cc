@@ -15,7 +15,7 @@ constexpr std::size_t kLargestTransfer = 0x8000;
 int Seek(FileHandle fd, std::uint8_t origin, std::uint32_t offset, std::uint32_t& position) {
   DosRegisters registers;
   registers.AX = static_cast<std::uint16_t>(0x4200 | origin);
-  registers.BX = static_cast<std::uint16_t>(fd);
+  registers.BX = static_cast<std::uint16_t>(fd.Number);
   registers.CX = static_cast<std::uint16_t>(offset >> 16);
   registers.DX = static_cast<std::uint16_t>(offset);
   Int21(registers);
@@ -31,7 +31,7 @@ int OpenHandle(const std::string& path, std::uint8_t mode, FileHandle& fd) {
   registers.DsDx = path.c_str();
   Int21(registers);
   if (registers.Carry) return DosErrorNumber(FailedWith(registers));
-  fd = registers.AX;
+  fd = FileHandle{registers.AX};
   return 0;
 }
 
@@ -43,7 +43,7 @@ int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes) {
     const std::size_t size = std::min(bytes.size(), kLargestTransfer);
     DosRegisters registers;
     registers.AX = 0x4000;
-    registers.BX = static_cast<std::uint16_t>(fd);
+    registers.BX = static_cast<std::uint16_t>(fd.Number);
     registers.CX = static_cast<std::uint16_t>(size);
     registers.DsDx = bytes.data();
     Int21(registers);
@@ -57,7 +57,7 @@ int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes) {
 long ReadSome(FileHandle fd, std::uint8_t* data, std::size_t size) {
   DosRegisters registers;
   registers.AX = 0x3F00;
-  registers.BX = static_cast<std::uint16_t>(fd);
+  registers.BX = static_cast<std::uint16_t>(fd.Number);
   registers.CX = static_cast<std::uint16_t>(std::min(size, kLargestTransfer));
   registers.DsDx = data;
   Int21(registers);
@@ -89,13 +89,13 @@ int FileSize(FileHandle fd, std::uint64_t& size) {
 int CloseFile(FileHandle fd) {
   DosRegisters registers;
   registers.AX = 0x3E00;
-  registers.BX = static_cast<std::uint16_t>(fd);
+  registers.BX = static_cast<std::uint16_t>(fd.Number);
   Int21(registers);
   return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
 }
 
 int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
-  FileHandle fd = -1;
+  FileHandle fd;
   if (int error = OpenHandle(path, 0, fd)) return error;
   std::uint64_t size = 0;
   int error = FileSize(fd, size);
@@ -108,7 +108,7 @@ int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) 
 }
 
 int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  FileHandle fd = -1;
+  FileHandle fd;
   if (int error = OpenHandle(path, 1, fd)) return error;
   std::uint32_t position = 0;
   int error = offset > 0xFFFFFFFF ? kDosDiskWriteError : Seek(fd, 0, static_cast<std::uint32_t>(offset), position);

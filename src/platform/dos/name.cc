@@ -15,7 +15,7 @@ bool IsDevice(FileHandle fd) {
   constexpr std::uint16_t kIsDevice = 0x80;
   DosRegisters registers;
   registers.AX = 0x4400;
-  registers.BX = static_cast<std::uint16_t>(fd);
+  registers.BX = static_cast<std::uint16_t>(fd.Number);
   Int21(registers);
   // A handle whose kind DOS cannot tell is not taken for a file.
   return registers.Carry || (registers.DX & kIsDevice) != 0;

@@ -18,7 +18,7 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd) {
   registers.DsDx = name.Text;
   Int21(registers);
   if (registers.Carry) return DosErrorNumber(FailedWith(registers));
-  const FileHandle opened = registers.AX;
+  const FileHandle opened{registers.AX};
   // Only a file is read: a device (NUL, CON, AUX, also as "nul.txt" or
   // "SUB\NUL") opens too, and is refused like an unreadable file.
   if (IsDevice(opened)) {
@@ -30,7 +30,7 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd) {
 }
 
 int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size) {
-  FileHandle opened = -1;
+  FileHandle opened;
   if (int error = OpenForReading(dos_name, opened)) return error;
   if (int error = FileSize(opened, size)) {
     CloseFile(opened);
@@ -41,7 +41,7 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& siz
 }
 
 bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
-  FileHandle fd = -1;
+  FileHandle fd;
   int error = OpenForReading(dos_name, fd);
   if (error == 0) error = CloseFile(fd);
   resource_error = RanOutOfResources(error) ? error : 0;

@@ -75,7 +75,7 @@ std::string TempPathFor(const std::string& directory, std::string_view file_name
 // so a screen made from itself is replaced whole.
 int CreateOutputFile(std::string_view dos_path, FileHandle /*source_fd*/, std::string_view source_name,
                      OutputFile& output) {
-  output.Fd = -1;
+  output.Fd = kNoFile;
   output.TempPath.clear();
   output.InPlace = false;
   if (dos_path.empty()) return kDosFileNotFound;
@@ -116,12 +116,12 @@ int CreateOutputFile(std::string_view dos_path, FileHandle /*source_fd*/, std::s
   create.DsDx = temp_name.Text;
   Int21(create);
   if (create.Carry) return DosErrorNumber(FailedWith(create));
-  output.Fd = create.AX;
+  output.Fd = FileHandle{create.AX};
   if (!output.InPlace) output.TempPath = temp_path;
   // A device name (CON.ANS is the console) takes no screen.
   if (IsDevice(output.Fd)) {
     CloseFile(output.Fd);
-    output.Fd = -1;
+    output.Fd = kNoFile;
     output.TempPath.clear();
     return kDosAccessDenied;
   }
@@ -134,14 +134,14 @@ int CommitOutputFile(OutputFile& output) {
   // old screen goes; a DOS older than 3.3 has no commit and writes at close.
   DosRegisters commit;
   commit.AX = 0x6800;
-  commit.BX = static_cast<std::uint16_t>(output.Fd);
+  commit.BX = static_cast<std::uint16_t>(output.Fd.Number);
   Int21(commit);
   if (commit.Carry && FailedWith(commit) != kInvalidFunction) {
     DiscardOutputFile(output);
     return kDosDiskWriteError;
   }
   const FileHandle fd = output.Fd;
-  output.Fd = -1;
+  output.Fd = kNoFile;
   if (CloseFile(fd) != 0) {
     DiscardOutputFile(output);
     return kDosDiskWriteError;
@@ -166,8 +166,8 @@ int CommitOutputFile(OutputFile& output) {
 }
 
 void DiscardOutputFile(OutputFile& output) {
-  if (output.Fd >= 0) CloseFile(output.Fd);
-  output.Fd = -1;
+  if (IsOpen(output.Fd)) CloseFile(output.Fd);
+  output.Fd = kNoFile;
   if (!output.TempPath.empty()) DeleteFile(output.TempPath);
   output.TempPath.clear();
 }

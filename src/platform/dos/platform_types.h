@@ -4,11 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zantobel {
+#include "platform/file_handle.h"
 
-// A DOS file handle.
-using FileHandle = int;
-inline constexpr FileHandle kStandardOutput = 1;
+namespace zantobel {
 
 // The program, its stack and its buffers share one 64 KB segment.
 inline constexpr std::size_t kFileBufferSize = 2 * 1024;

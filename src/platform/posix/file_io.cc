@@ -11,49 +11,49 @@
 
 namespace zantobel {
 
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+int WriteAll(FileHandle file, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = RetryWhileInterrupted([&] { return write(fd, bytes.data(), bytes.size()); });
+    const ssize_t written = RetryWhileInterrupted([&] { return write(file.Number, bytes.data(), bytes.size()); });
     if (written <= 0) return kDosDiskWriteError;
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
   return 0;
 }
 
-long ReadSome(int fd, std::uint8_t* data, std::size_t size) {
-  return RetryWhileInterrupted([&] { return read(fd, data, size); });
+long ReadSome(FileHandle file, std::uint8_t* data, std::size_t size) {
+  return RetryWhileInterrupted([&] { return read(file.Number, data, size); });
 }
 
-int ReadExactlyAt(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+int ReadExactlyAt(FileHandle file, std::uint8_t* data, std::size_t size, std::uint64_t offset) {
   for (std::size_t done = 0; done < size;) {
-    const ssize_t got =
-        RetryWhileInterrupted([&] { return pread(fd, data + done, size - done, static_cast<off_t>(offset + done)); });
+    const ssize_t got = RetryWhileInterrupted(
+        [&] { return pread(file.Number, data + done, size - done, static_cast<off_t>(offset + done)); });
     if (got <= 0) return kDosDiskReadError;
     done += static_cast<std::size_t>(got);
   }
   return 0;
 }
 
-int FileSize(int fd, std::uint64_t& size) {
+int FileSize(FileHandle file, std::uint64_t& size) {
   struct stat info;
-  if (fstat(fd, &info) != 0) return DosErrorNumber(errno);
+  if (fstat(file.Number, &info) != 0) return DosErrorNumber(errno);
   size = static_cast<std::uint64_t>(info.st_size);
   return 0;
 }
 
-int CloseFile(int fd) {
+int CloseFile(FileHandle file) {
   // A close interrupted by a signal has still released the descriptor on Linux.
-  if (close(fd) != 0 && errno != EINTR) return DosErrorNumber(errno);
+  if (close(file.Number) != 0 && errno != EINTR) return DosErrorNumber(errno);
   return 0;
 }
 
-int ReadToEnd(int fd, std::vector<std::uint8_t>& contents, std::size_t limit) {
+int ReadToEnd(FileHandle file, std::vector<std::uint8_t>& contents, std::size_t limit) {
   contents.clear();
   // No further than the size the file has now: one of /proc says 0 and has endless bytes.
   std::uint64_t unread = 0;
-  if (int error = FileSize(fd, unread)) return error;
+  if (int error = FileSize(file, unread)) return error;
   std::uint8_t block[64 * 1024];
-  for (long got; unread > 0 && (got = ReadSome(fd, block, std::min<std::uint64_t>(sizeof block, unread))) != 0;) {
+  for (long got; unread > 0 && (got = ReadSome(file, block, std::min<std::uint64_t>(sizeof block, unread))) != 0;) {
     if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit) return kDosDiskReadError;
     contents.insert(contents.end(), block, block + got);
     unread -= static_cast<std::uint64_t>(got);
@@ -62,8 +62,8 @@ int ReadToEnd(int fd, std::vector<std::uint8_t>& contents, std::size_t limit) {
 }
 
 int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
-  const int fd = RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return DosErrorNumber(errno);
+  const FileHandle fd{RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); })};
+  if (!IsOpen(fd)) return DosErrorNumber(errno);
   std::uint64_t size = 0;
   int error = FileSize(fd, size);
   if (error == 0) {
@@ -75,12 +75,12 @@ int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) 
 }
 
 int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  const int fd = RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); });
-  if (fd < 0) return DosErrorNumber(errno);
+  const FileHandle fd{RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); })};
+  if (!IsOpen(fd)) return DosErrorNumber(errno);
   int error = 0;
   for (std::size_t done = 0; error == 0 && done < bytes.size();) {
     const ssize_t written = RetryWhileInterrupted(
-        [&] { return pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done)); });
+        [&] { return pwrite(fd.Number, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done)); });
     if (written <= 0) error = kDosDiskWriteError;
     if (written > 0) done += static_cast<std::size_t>(written);
   }

@@ -28,7 +28,7 @@ int OpenRegularFile(std::string_view dos_name, int& fd, std::uint64_t& size) {
   // /dev/zero (which would fill the disk) is refused like an unreadable file.
   if (error == 0 && !S_ISREG(info.st_mode)) error = kDosAccessDenied;
   if (error != 0) {
-    CloseFile(opened);
+    CloseFile(FileHandle{opened});
     return error;
   }
   fd = opened;
@@ -38,22 +38,22 @@ int OpenRegularFile(std::string_view dos_name, int& fd, std::uint64_t& size) {
 
 }  // namespace
 
-int OpenForReading(std::string_view dos_name, int& fd) {
+int OpenForReading(std::string_view dos_name, FileHandle& fd) {
   std::uint64_t size;
   return OpenForReading(dos_name, fd, size);
 }
 
-int OpenForReading(std::string_view dos_name, int& fd, std::uint64_t& size) {
+int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size) {
   int opened;
   if (int error = OpenRegularFile(dos_name, opened, size)) return error;
   // O_NONBLOCK is the one status flag the file was opened with: clearing
   // them all takes one call.
   if (fcntl(opened, F_SETFL, 0) != 0) {
     const int error = DosErrorNumber(errno);
-    CloseFile(opened);
+    CloseFile(FileHandle{opened});
     return error;
   }
-  fd = opened;
+  fd = FileHandle{opened};
   return 0;
 }
 
@@ -62,7 +62,7 @@ bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
   int fd;
   std::uint64_t size;
   int error = OpenRegularFile(dos_name, fd, size);
-  if (error == 0) error = CloseFile(fd);
+  if (error == 0) error = CloseFile(FileHandle{fd});
   resource_error = RanOutOfResources(error) ? error : 0;
   return error == 0;
 }

@@ -72,7 +72,7 @@ bool NamesOpenFile(const std::string& path, int fd) {
 // True when the file is the template being read or the screen being replaced.
 bool IsTemplateOrScreen(const OutputFile& output, const struct stat& file) {
   struct stat other;
-  if (output.SourceFd >= 0 && fstat(output.SourceFd, &other) == 0 && SameFile(file, other)) return true;
+  if (IsOpen(output.SourceFd) && fstat(output.SourceFd.Number, &other) == 0 && SameFile(file, other)) return true;
   return lstat(output.FinalPath.c_str(), &other) == 0 && SameFile(file, other);
 }
 
@@ -124,7 +124,7 @@ int CreateNamedTemp(OutputFile& output) {
     // remove it: then the name is no longer ours and it is tried again.
     const Lock lock = LockFile(fd, false);
     if (lock != Lock::kHeld && NamesOpenFile(path, fd)) {
-      output.Fd = fd;
+      output.Fd = FileHandle{fd};
       output.TempPath = std::move(path);
       return 0;
     }
@@ -156,7 +156,7 @@ int CreateTemp(OutputFile& output) {
     }
     // Nobody else can reach an unnamed file: the lock is there for the moment it gets a name.
     LockFile(fd, false);
-    output.Fd = fd;
+    output.Fd = FileHandle{fd};
     return 0;
   }
   // File systems (and old kernels) without unnamed files get a named temporary.
@@ -170,12 +170,12 @@ int CreateTemp(OutputFile& output) {
 // what stands there is left to the next run's clean-up.
 int LinkTemp(OutputFile& output) {
   char proc_path[48];
-  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd);
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd.Number);
   int slot = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string path = TempPathOfSlot(output, slot);
     int linked = linkat(AT_FDCWD, proc_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) linked = linkat(output.Fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno == ENOENT) linked = linkat(output.Fd.Number, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
     if (linked == 0) {
       output.TempPath = std::move(path);
       return 0;
@@ -200,7 +200,7 @@ int RewriteInPlace(OutputFile& output) {
   struct stat info, source;
   int error = fstat(fd, &info) != 0 ? DosErrorNumber(errno) : 0;
   if (error == 0 && (!S_ISREG(info.st_mode) || info.st_nlink != 1)) error = kDosAccessDenied;
-  if (error == 0 && output.SourceFd >= 0 && fstat(output.SourceFd, &source) == 0 && SameFile(info, source)) {
+  if (error == 0 && IsOpen(output.SourceFd) && fstat(output.SourceFd.Number, &source) == 0 && SameFile(info, source)) {
     error = kDosAccessDenied;
   }
   if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = DosErrorNumber(errno);
@@ -209,14 +209,15 @@ int RewriteInPlace(OutputFile& output) {
     close(fd);
     return error;
   }
-  output.Fd = fd;
+  output.Fd = FileHandle{fd};
   output.InPlace = true;
   return 0;
 }
 
 }  // namespace
 
-int CreateOutputFile(std::string_view dos_path, int source_fd, std::string_view /*source_name*/, OutputFile& output) {
+int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::string_view /*source_name*/,
+                     OutputFile& output) {
   HostPath host;
   if (int error = ResolveDosPath(dos_path, host)) return error;
   if (host.Path.empty()) return kDosFileNotFound;
@@ -245,11 +246,11 @@ int CreateOutputFile(std::string_view dos_path, int source_fd, std::string_view 
   if (replacing_file) {
     // Keep owner and group where we may (we may not, unless privileged), then
     // the permission bits; never set-user-ID, set-group-ID or sticky.
-    const bool owner_kept = fchown(output.Fd, previous.st_uid, previous.st_gid) == 0;
-    if (!owner_kept && fchown(output.Fd, static_cast<uid_t>(-1), previous.st_gid) != 0) {
+    const bool owner_kept = fchown(output.Fd.Number, previous.st_uid, previous.st_gid) == 0;
+    if (!owner_kept && fchown(output.Fd.Number, static_cast<uid_t>(-1), previous.st_gid) != 0) {
       // Neither could be kept: the screen is then ours, which the BBS can still show.
     }
-    if (fchmod(output.Fd, previous.st_mode & 0777) != 0) {
+    if (fchmod(output.Fd.Number, previous.st_mode & 0777) != 0) {
       const int error = DosErrorNumber(errno);
       DiscardOutputFile(output);
       return error;
@@ -261,13 +262,13 @@ int CreateOutputFile(std::string_view dos_path, int source_fd, std::string_view 
 int CommitOutputFile(OutputFile& output) {
   // After a power cut the screen is the old one or the new one, whole: the
   // data is on the disk before the new screen gets the name.
-  if (RetryWhileInterrupted([&] { return fdatasync(output.Fd); }) != 0) {
+  if (RetryWhileInterrupted([&] { return fdatasync(output.Fd.Number); }) != 0) {
     DiscardOutputFile(output);
     return kDosDiskWriteError;
   }
   if (output.InPlace) {
-    const int fd = output.Fd;
-    output.Fd = -1;
+    const FileHandle fd = output.Fd;
+    output.Fd = kNoFile;
     return CloseFile(fd) != 0 ? kDosDiskWriteError : 0;
   }
   int error = output.TempPath.empty() ? LinkTemp(output) : 0;
@@ -280,16 +281,16 @@ int CommitOutputFile(OutputFile& output) {
   }
   output.TempPath.clear();
   // The data is synced, so a failing close has lost nothing.
-  close(output.Fd);
-  output.Fd = -1;
+  close(output.Fd.Number);
+  output.Fd = kNoFile;
   return 0;
 }
 
 void DiscardOutputFile(OutputFile& output) {
   if (!output.TempPath.empty()) unlink(output.TempPath.c_str());
   output.TempPath.clear();
-  if (output.Fd >= 0) close(output.Fd);
-  output.Fd = -1;
+  if (IsOpen(output.Fd)) close(output.Fd.Number);
+  output.Fd = kNoFile;
 }
 
 }  // namespace zantobel

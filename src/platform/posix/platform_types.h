@@ -4,11 +4,9 @@
 #include <cstddef>
 #include <string>
 
-namespace zantobel {
+#include "platform/file_handle.h"
 
-// A file descriptor.
-using FileHandle = int;
-inline constexpr FileHandle kStandardOutput = 1;
+namespace zantobel {
 
 // Large buffers make one system call per 128 KiB of template or screen.
 inline constexpr std::size_t kFileBufferSize = 128 * 1024;
