@@ -2,19 +2,23 @@
 //
 // Colours are the 16 PC colours by number (16 and up: number mod 16,
 // blinking); setting one changes only the foreground and blink. Lines wrap
-// at 80 columns as on the PC screen, and line ends are CR LF. The Console
-// itself is the platform's (platform/platform_types.h): on a terminal the
-// output is gathered and written in one go by FlushConsole.
+// at 80 columns as on the PC screen, and line ends are CR LF. On a
+// terminal the output is gathered and written in one go by FlushConsole.
 #pragma once
 
 #include <string_view>
 
-#include "platform/platform_types.h"
+#include "platform/text_screen.h"
 
 namespace zantobel {
 
 inline constexpr int kConsoleColumns = 80;
 inline constexpr int kBlinkingLightRed = 28;
+
+struct Console {
+  TextScreen Screen;  // the platform's screen it writes on
+  int Column = 0;     // characters on the current screen line
+};
 
 void ClearScreen(Console& console);
 void SetTextColour(Console& console, int colour);

@@ -17,27 +17,27 @@ TEST(Console, ColoursAreForegroundAndBlinkOnly) {
   for (const auto& c : cases) {
     Console console;
     SetTextColour(console, c.Colour);
-    EXPECT_EQ(console.Pending, c.Sgr) << c.Colour;
+    EXPECT_EQ(console.Screen.Pending, c.Sgr) << c.Colour;
   }
   Console console;
   RestoreNormalColour(console);
   ClearScreen(console);
-  EXPECT_EQ(console.Pending, "\x1b[0m\x1b[H\x1b[2J");
+  EXPECT_EQ(console.Screen.Pending, "\x1b[0m\x1b[H\x1b[2J");
 }
 
 TEST(Console, WrapsBeforeColumn81AndWritesCrLf) {
   Console console;
   WriteText(console, std::string(80, 'a'));
-  EXPECT_EQ(console.Pending, std::string(80, 'a'));  // a full line does not wrap yet
+  EXPECT_EQ(console.Screen.Pending, std::string(80, 'a'));  // a full line does not wrap yet
   WriteText(console, "b");
   WriteLineEnd(console);
   WriteText(console, "c");
-  EXPECT_EQ(console.Pending, std::string(80, 'a') + "\r\nb\r\nc");
+  EXPECT_EQ(console.Screen.Pending, std::string(80, 'a') + "\r\nb\r\nc");
 
   Console exact;
   WriteText(exact, std::string(80, 'a'));
   WriteLineEnd(exact);  // no empty line after a full one
-  EXPECT_EQ(exact.Pending, std::string(80, 'a') + "\r\n");
+  EXPECT_EQ(exact.Screen.Pending, std::string(80, 'a') + "\r\n");
 }
 
 TEST(Console, TextIsCp437ShownAsUtf8) {
@@ -45,7 +45,7 @@ TEST(Console, TextIsCp437ShownAsUtf8) {
   WriteText(console,
             "\xF9\xFA\xC9\xCD\xBB\x01\x7F\xFF"
             "A");
-  EXPECT_EQ(console.Pending, "\u2219\u00B7\u2554\u2550\u2557\u263A\u2302\u00A0A");
+  EXPECT_EQ(console.Screen.Pending, "\u2219\u00B7\u2554\u2550\u2557\u263A\u2302\u00A0A");
 }
 
 TEST(Cp437, EveryByteHasItsOwnCharacter) {

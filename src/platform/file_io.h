@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_types.h"
+// FileHandle, and kFileBufferSize: how large a file buffer each platform takes (its platform_types.h).
+#include "platform_types.h"
 
 namespace zantobel {
 

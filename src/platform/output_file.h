@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform_types.h"
+#include "platform/file_handle.h"
 
 namespace zantobel {
 

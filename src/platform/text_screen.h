@@ -6,28 +6,29 @@
 
 #include <cstdint>
 
-#include "platform/platform_types.h"
+// TextScreen, the screen's state, is each platform's own (its platform_types.h).
+#include "platform_types.h"
 
 namespace zantobel {
 
 // Clears the screen and puts the cursor in its top left corner.
-void ClearTextScreen(Console& console);
+void ClearTextScreen(TextScreen& screen);
 
 // Sets the foreground colour (0 to 15) and the blink; the background stays.
-void SetScreenColour(Console& console, int foreground, bool blink);
+void SetScreenColour(TextScreen& screen, int foreground, bool blink);
 
 // Back to the normal colour, foreground and background.
-void RestoreScreenColour(Console& console);
+void RestoreScreenColour(TextScreen& screen);
 
 // One CP437 character at the cursor, which moves on (but never past the
 // last column: the console ends the line first).
-void PutScreenCharacter(Console& console, std::uint8_t character);
+void PutScreenCharacter(TextScreen& screen, std::uint8_t character);
 
 // CR LF: the start of the next line, scrolling at the bottom.
-void PutScreenLineEnd(Console& console);
+void PutScreenLineEnd(TextScreen& screen);
 
 // Writes what is gathered. A screen that cannot be written to does not
 // stop the run: the screen file is the program's work.
-void FlushTextScreen(Console& console);
+void FlushTextScreen(TextScreen& screen);
 
 }  // namespace zantobel

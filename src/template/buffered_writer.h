@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/platform_types.h"
+#include "platform/file_io.h"
 
 namespace zantobel {
 

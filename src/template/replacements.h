@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform_types.h"
+// The size of the table is the memory the platform spends on it (its platform_types.h).
+#include "platform_types.h"
 
 namespace zantobel {
 

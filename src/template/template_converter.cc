@@ -131,14 +131,12 @@ void WriteRun(BufferedWriter& writer, std::span<const std::uint8_t> run) {
 // Writes the code's Replacement and adds its width less the code's two
 // columns; offset is the template offset of its "@".
 void ApplyCode(auto& conversion, std::uint8_t code, std::uint64_t offset) {
-  if constexpr (kCodeLookupSize < 256) {
-    if (code >= kCodeLookupSize) {
-      // Unlisted and outside the table: "@" and the character, two columns for two.
-      const std::uint8_t unlisted[2] = {kCodeStart, code};
-      WriteBytes(conversion.Writer, unlisted, sizeof unlisted);
-      Record(conversion, PieceKind::kValue, offset, sizeof unlisted);
-      return;
-    }
+  if (code >= conversion.Codes.size()) {
+    // Unlisted and past the table's end: "@" and the character, two columns for two.
+    const std::uint8_t unlisted[2] = {kCodeStart, code};
+    WriteBytes(conversion.Writer, unlisted, sizeof unlisted);
+    Record(conversion, PieceKind::kValue, offset, sizeof unlisted);
+    return;
   }
   const Replacement& replacement = conversion.Codes[code];
   WriteReplacement(conversion.Writer, replacement);

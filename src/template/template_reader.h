@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/platform_types.h"
+#include "platform/file_io.h"
 
 namespace zantobel {
 

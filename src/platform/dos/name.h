@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/platform_types.h"
+#include "platform/file_handle.h"
 
 namespace zantobel {
 

@@ -1,4 +1,6 @@
-// The DOS platform's types and sizes (included through platform/platform_types.h).
+// DOS: the types and sizes of the platform's headers that each platform
+// defines in its own way. Targets built for DOS find this file through the
+// include path that zantobel_platform (src/platform/CMakeLists.txt) sets.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +17,11 @@ inline constexpr std::size_t kFileBufferSize = 2 * 1024;
 // ASCII); the others are unlisted without one.
 inline constexpr std::size_t kCodeLookupSize = 128;
 
-// The console is the PC text screen itself, written through the video BIOS
-// at the cursor; nothing is gathered.
-struct Console {
-  FileHandle Fd = kStandardOutput;  // the plain report line goes here, through DOS
-  int Column = 0;                   // characters on the current screen line
-  bool Started = false;             // the screen's state below has been read
+// The text screen is the PC text screen itself, written through the video
+// BIOS at the cursor; nothing is gathered.
+struct TextScreen {
+  FileHandle Output = kStandardOutput;  // the plain report line goes here, through DOS
+  bool Started = false;                 // the screen's state below has been read
   std::uint8_t Page = 0;
   std::uint8_t ScreenColumns = 80;
   std::uint8_t NormalAttribute = 0x07;

@@ -28,24 +28,24 @@ DosRegisters VideoCall(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx 
 
 // The normal colour is the one at the cursor when the program started,
 // without blink; the page and width are the screen's as it runs.
-void Start(Console& console) {
-  if (console.Started) return;
+void Start(TextScreen& screen) {
+  if (screen.Started) return;
   const DosRegisters mode = VideoCall(0x0F00);
-  console.Page = static_cast<std::uint8_t>(mode.BX >> 8);
-  console.ScreenColumns = static_cast<std::uint8_t>(mode.AX >> 8);
-  const DosRegisters at_cursor = VideoCall(0x0800, static_cast<std::uint16_t>(console.Page << 8));
-  console.NormalAttribute = static_cast<std::uint8_t>((at_cursor.AX >> 8) & ~kBlinkBit);
-  console.Attribute = console.NormalAttribute;
-  console.Started = true;
+  screen.Page = static_cast<std::uint8_t>(mode.BX >> 8);
+  screen.ScreenColumns = static_cast<std::uint8_t>(mode.AX >> 8);
+  const DosRegisters at_cursor = VideoCall(0x0800, static_cast<std::uint16_t>(screen.Page << 8));
+  screen.NormalAttribute = static_cast<std::uint8_t>((at_cursor.AX >> 8) & ~kBlinkBit);
+  screen.Attribute = screen.NormalAttribute;
+  screen.Started = true;
 }
 
-Cursor CursorOf(const Console& console) {
-  const DosRegisters position = VideoCall(0x0300, static_cast<std::uint16_t>(console.Page << 8));
+Cursor CursorOf(const TextScreen& screen) {
+  const DosRegisters position = VideoCall(0x0300, static_cast<std::uint16_t>(screen.Page << 8));
   return {static_cast<std::uint8_t>(position.DX >> 8), static_cast<std::uint8_t>(position.DX)};
 }
 
-void MoveCursor(const Console& console, Cursor cursor) {
-  VideoCall(0x0200, static_cast<std::uint16_t>(console.Page << 8), 0,
+void MoveCursor(const TextScreen& screen, Cursor cursor) {
+  VideoCall(0x0200, static_cast<std::uint16_t>(screen.Page << 8), 0,
             static_cast<std::uint16_t>(cursor.Row << 8 | cursor.Column));
 }
 
@@ -61,42 +61,42 @@ std::uint8_t LastRow() {
 
 }  // namespace
 
-void ClearTextScreen(Console& console) {
-  Start(console);
-  const auto last_column = static_cast<std::uint16_t>(console.ScreenColumns - 1);
-  VideoCall(0x0600, static_cast<std::uint16_t>(console.NormalAttribute << 8), 0,
+void ClearTextScreen(TextScreen& screen) {
+  Start(screen);
+  const auto last_column = static_cast<std::uint16_t>(screen.ScreenColumns - 1);
+  VideoCall(0x0600, static_cast<std::uint16_t>(screen.NormalAttribute << 8), 0,
             static_cast<std::uint16_t>(LastRow() << 8 | last_column));
-  MoveCursor(console, {0, 0});
+  MoveCursor(screen, {0, 0});
 }
 
-void SetScreenColour(Console& console, int foreground, bool blink) {
-  Start(console);
-  console.Attribute =
-      static_cast<std::uint8_t>((console.Attribute & kBackgroundBits) | foreground | (blink ? kBlinkBit : 0));
+void SetScreenColour(TextScreen& screen, int foreground, bool blink) {
+  Start(screen);
+  screen.Attribute =
+      static_cast<std::uint8_t>((screen.Attribute & kBackgroundBits) | foreground | (blink ? kBlinkBit : 0));
 }
 
-void RestoreScreenColour(Console& console) {
-  Start(console);
-  console.Attribute = console.NormalAttribute;
+void RestoreScreenColour(TextScreen& screen) {
+  Start(screen);
+  screen.Attribute = screen.NormalAttribute;
 }
 
-void PutScreenCharacter(Console& console, std::uint8_t character) {
-  Start(console);
-  const Cursor cursor = CursorOf(console);
+void PutScreenCharacter(TextScreen& screen, std::uint8_t character) {
+  Start(screen);
+  const Cursor cursor = CursorOf(screen);
   VideoCall(static_cast<std::uint16_t>(0x0900 | character),
-            static_cast<std::uint16_t>(console.Page << 8 | console.Attribute), 1);
-  if (cursor.Column + 1 < console.ScreenColumns) {
-    MoveCursor(console, {cursor.Row, static_cast<std::uint8_t>(cursor.Column + 1)});
+            static_cast<std::uint16_t>(screen.Page << 8 | screen.Attribute), 1);
+  if (cursor.Column + 1 < screen.ScreenColumns) {
+    MoveCursor(screen, {cursor.Row, static_cast<std::uint8_t>(cursor.Column + 1)});
   }
 }
 
-void PutScreenLineEnd(Console& console) {
-  Start(console);
+void PutScreenLineEnd(TextScreen& screen) {
+  Start(screen);
   // The BIOS's teletype output scrolls the screen at its bottom line.
-  VideoCall(0x0E00 | '\r', static_cast<std::uint16_t>(console.Page << 8));
-  VideoCall(0x0E00 | '\n', static_cast<std::uint16_t>(console.Page << 8));
+  VideoCall(0x0E00 | '\r', static_cast<std::uint16_t>(screen.Page << 8));
+  VideoCall(0x0E00 | '\n', static_cast<std::uint16_t>(screen.Page << 8));
 }
 
-void FlushTextScreen(Console&) {}
+void FlushTextScreen(TextScreen&) {}
 
 }  // namespace zantobel

@@ -1,4 +1,6 @@
-// The POSIX platform's types and sizes (included through platform/platform_types.h).
+// POSIX: the types and sizes of the platform's headers that each platform
+// defines in its own way. Targets built for POSIX find this file through
+// the include path that zantobel_platform (src/platform/CMakeLists.txt) sets.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +16,11 @@ inline constexpr std::size_t kFileBufferSize = 128 * 1024;
 // Every code character has its replacement in one table, looked up directly.
 inline constexpr std::size_t kCodeLookupSize = 256;
 
-// The console is a terminal standing in for the PC text screen: the text
+// The text screen is a terminal standing in for the PC screen: the text
 // goes out as UTF-8 and the colours as ANSI codes, gathered in Pending.
-struct Console {
-  FileHandle Fd = kStandardOutput;
+struct TextScreen {
+  FileHandle Output = kStandardOutput;
   std::string Pending;  // bytes not yet written
-  int Column = 0;       // characters on the current screen line
 };
 
 }  // namespace zantobel

@@ -16,27 +16,27 @@ constexpr int kAnsiForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92,
 
 }  // namespace
 
-void ClearTextScreen(Console& console) { console.Pending += "\x1b[H\x1b[2J"; }
+void ClearTextScreen(TextScreen& screen) { screen.Pending += "\x1b[H\x1b[2J"; }
 
-void SetScreenColour(Console& console, int foreground, bool blink) {
-  console.Pending += "\x1b[";
-  console.Pending += std::to_string(kAnsiForeground[foreground]);
-  console.Pending += blink ? ";5m" : ";25m";
+void SetScreenColour(TextScreen& screen, int foreground, bool blink) {
+  screen.Pending += "\x1b[";
+  screen.Pending += std::to_string(kAnsiForeground[foreground]);
+  screen.Pending += blink ? ";5m" : ";25m";
 }
 
 // The normal colour is the terminal's own default.
-void RestoreScreenColour(Console& console) { console.Pending += "\x1b[0m"; }
+void RestoreScreenColour(TextScreen& screen) { screen.Pending += "\x1b[0m"; }
 
-void PutScreenCharacter(Console& console, std::uint8_t character) {
-  AppendUtf8(console.Pending, Cp437ToUnicode(character));
+void PutScreenCharacter(TextScreen& screen, std::uint8_t character) {
+  AppendUtf8(screen.Pending, Cp437ToUnicode(character));
 }
 
-void PutScreenLineEnd(Console& console) { console.Pending += "\r\n"; }
+void PutScreenLineEnd(TextScreen& screen) { screen.Pending += "\r\n"; }
 
-void FlushTextScreen(Console& console) {
-  (void)WriteAll(console.Fd,
-                 std::span(reinterpret_cast<const std::uint8_t*>(console.Pending.data()), console.Pending.size()));
-  console.Pending.clear();
+void FlushTextScreen(TextScreen& screen) {
+  (void)WriteAll(screen.Output,
+                 std::span(reinterpret_cast<const std::uint8_t*>(screen.Pending.data()), screen.Pending.size()));
+  screen.Pending.clear();
 }
 
 }  // namespace zantobel
