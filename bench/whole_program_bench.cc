@@ -17,6 +17,7 @@
 
 #include "bench_templates.h"
 #include "main/integrity.h"
+#include "platform/posix/elf_segments.h"
 
 namespace zantobel::bench {
 namespace {

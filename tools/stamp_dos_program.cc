@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "main/integrity.h"
-#include "platform/file_io.h"
+#include "stamping.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   }
   constexpr std::uint64_t kLoadAddress = 0x100;
   std::vector<std::uint8_t> file;
-  if (zantobel::ReadWholeFile(argv[1], file) != 0) {
+  if (!zantobel::ReadProgramFile(argv[1], file)) {
     std::fprintf(stderr, "zantobel_stamp_dos: cannot read %s\n", argv[1]);
     return 1;
   }

@@ -1,7 +1,7 @@
 // Build step: stamps a binary with the checksum of its code and read-only data.
 #include <cstdio>
 
-#include "main/integrity.h"
+#include "stamping.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,14 +1,6 @@
 #include "main/integrity.h"
 
-#include <string.h>  // memmem
-
-#include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
-#include <vector>
-
-#include "platform/file_io.h"
 
 namespace zantobel {
 
@@ -29,7 +21,6 @@ namespace {
 #define ZANTOBEL_READS_RAW_MEMORY __attribute__((no_sanitize("address")))
 
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;  // odd, so multiplying is one-to-one
-constexpr std::size_t kElfHeaderSize = 64;
 
 std::uint64_t RotateLeft(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
@@ -69,48 +60,12 @@ ZANTOBEL_READS_RAW_MEMORY std::uint64_t ChecksumBytes(std::span<const std::uint8
   return Mix(Mix(Mix(lane0, lane1), lane2), lane3);
 }
 
-// e_shoff, e_shentsize, e_shnum and e_shstrndx: strip and objcopy rewrite them.
-std::array<std::uint8_t, kElfHeaderSize> HeaderWithoutSectionFields(const std::uint8_t* header) {
-  std::array<std::uint8_t, kElfHeaderSize> copy;
-  std::memcpy(copy.data(), header, kElfHeaderSize);
-  std::fill(copy.begin() + 40, copy.begin() + 48, 0);
-  std::fill(copy.begin() + 58, copy.begin() + 64, 0);
-  return copy;
-}
-
-constexpr std::uint8_t kElfMagic[] = {0x7F, 'E', 'L', 'F'};
-
-// Only an ELF file has section fields to leave out; a DOS program's image is covered whole.
-bool IsElfFile(std::span<const std::uint8_t> bytes) {
-  return std::equal(std::begin(kElfMagic), std::end(kElfMagic), bytes.begin());
-}
-
-std::array<std::uint8_t, kStampMarkerSize> Marker() {
-  std::array<std::uint8_t, kStampMarkerSize> marker;
-  for (std::size_t i = 0; i < kStampMarkerSize; ++i) marker[i] = kIntegrityStamp[i];
-  return marker;
-}
-
-const std::uint8_t* FindMarker(const std::uint8_t* from, const std::uint8_t* end) {
-  const auto marker = Marker();
-  const void* found = memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size());
-  return static_cast<const std::uint8_t*>(found);
-}
-
 }  // namespace
 
 std::uint64_t ProgramChecksum(const ProgramSegments& segments) {
   std::uint64_t state = Mix(kMultiplier, segments.Count);
   for (std::size_t i = 0; i < segments.Count; ++i) {
-    const ProgramSegment& segment = segments.Segment[i];
-    std::span<const std::uint8_t> bytes = segment.Bytes;
-    std::uint64_t address = segment.Address;
-    if (segment.FileOffset == 0 && bytes.size() >= kElfHeaderSize && IsElfFile(bytes)) {
-      state = Mix(state, ChecksumBytes(HeaderWithoutSectionFields(bytes.data()), address));
-      bytes = bytes.subspan(kElfHeaderSize);
-      address += kElfHeaderSize;
-    }
-    state = Mix(state, ChecksumBytes(bytes, address));
+    state = Mix(state, ChecksumBytes(segments.Segment[i].Bytes, segments.Segment[i].Address));
   }
   return state ^ (state >> 32);
 }
@@ -125,60 +80,10 @@ bool ProgramIsIntact() {
   return ProgramChecksum(segments) == stamped;
 }
 
-std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file) {
-  constexpr std::uint8_t kMagic[] = {0x7F, 'E', 'L', 'F', 2 /* 64-bit */, 1 /* little-endian */};
-  constexpr std::uint32_t kLoadable = 1, kWritable = 2;
-  if (file.size() < kElfHeaderSize || !std::equal(std::begin(kMagic), std::end(kMagic), file.begin())) {
-    return std::nullopt;
-  }
-  const std::uint64_t table = LoadLittleEndian(&file[32], 8);
-  const std::uint64_t entry_size = LoadLittleEndian(&file[54], 2);
-  const std::uint64_t entries = LoadLittleEndian(&file[56], 2);
-  if (entry_size < 56 || table > file.size() || entries > (file.size() - table) / entry_size) return std::nullopt;
-  ProgramSegments segments;
-  for (std::uint64_t i = 0; i < entries; ++i) {
-    const std::uint8_t* header = &file[static_cast<std::size_t>(table + i * entry_size)];
-    const std::uint64_t type = LoadLittleEndian(header, 4), flags = LoadLittleEndian(header + 4, 4);
-    if (type != kLoadable || (flags & kWritable) != 0) continue;
-    const std::uint64_t offset = LoadLittleEndian(header + 8, 8), size = LoadLittleEndian(header + 32, 8);
-    if (offset > file.size() || size > file.size() - offset || segments.Count == kMaxProgramSegments) {
-      return std::nullopt;
-    }
-    segments.Segment[segments.Count++] = {
-        LoadLittleEndian(header + 16, 8), offset,
-        file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size))};
-  }
-  return segments;
-}
-
-std::optional<std::size_t> FindSingleStamp(std::span<const std::uint8_t> file) {
-  const std::uint8_t* end = file.data() + file.size();
-  const std::uint8_t* marker = FindMarker(file.data(), end);
-  if (marker == nullptr || end - marker < static_cast<std::ptrdiff_t>(kStampMarkerSize + kStampValueSize) ||
-      FindMarker(marker + 1, end) != nullptr) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(marker - file.data()) + kStampMarkerSize;
-}
-
-StampResult StampProgramFile(const std::string& path) {
-  std::vector<std::uint8_t> file;
-  if (ReadWholeFile(path, file) != 0) return StampResult::kUnreadable;
-  const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(file);
-  if (!segments || segments->Count == 0) return StampResult::kNotAnElfFile;
-  const std::optional<std::size_t> value_offset = FindSingleStamp(file);
-  if (!value_offset) return StampResult::kNoSingleStamp;
-  return WriteStamp(path, *value_offset, *segments);
-}
-
-StampResult WriteStamp(const std::string& path, std::size_t value_offset, const ProgramSegments& segments) {
-  std::uint64_t checksum = ProgramChecksum(segments);
-  std::uint8_t value[kStampValueSize];
-  for (std::uint8_t& byte : value) {
-    byte = static_cast<std::uint8_t>(checksum);
-    checksum >>= 8;
-  }
-  return WriteIntoFile(path, value_offset, value) != 0 ? StampResult::kUnwritable : StampResult::kStamped;
+std::array<std::uint8_t, kStampMarkerSize> StampMarker() {
+  std::array<std::uint8_t, kStampMarkerSize> marker;
+  for (std::size_t i = 0; i < kStampMarkerSize; ++i) marker[i] = kIntegrityStamp[i];
+  return marker;
 }
 
 }  // namespace zantobel

@@ -1,23 +1,17 @@
 // The program's check of its own code and read-only data.
 //
 // The build stamps into the binary a checksum of its read-only loadable
-// segments (code, read-only data and the ELF headers, with the ELF header's
-// three fields about section headers taken as zero), computed from the
-// file. Every run computes the same checksum over those segments as they
-// are loaded in memory, so the check needs no access to the program's file
-// and no /proc. Stripping symbols or debug information and adding a debug
-// link change only section headers and sections that are not loaded, so a
-// packaged binary still passes; any changed byte of code or read-only data
-// fails. Each step of the checksum is a one-to-one function of its state,
-// so a single changed byte always changes the result. The stamp itself
-// lies in writable data, outside what it covers.
+// segments, computed from the file (tools/stamping.h). Every run computes
+// the same checksum over those segments as they are loaded in memory
+// (platform/loaded_program.h), so the check needs no access to the
+// program's file. Each step of the checksum is a one-to-one function of
+// its state, so a single changed byte always changes the result. The stamp
+// itself lies in writable data, outside what it covers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
 
 #include "platform/loaded_program.h"
 
@@ -29,25 +23,12 @@ inline constexpr std::size_t kStampValueSize = 8;
 // True when the running program's read-only segments match its stamp.
 bool ProgramIsIntact();
 
-// The checksum that the stamp holds, over segments.
+// The checksum that the stamp holds, over segments: each one's bytes at
+// its address.
 std::uint64_t ProgramChecksum(const ProgramSegments& segments);
 
-// The read-only loadable segments of the 64-bit little-endian ELF file held
-// in file, as its program headers describe them. Nothing when file is no such ELF file.
-std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file);
-
-// The offset of the stamp's value in file, when the stamp's marker is
-// found there exactly once.
-std::optional<std::size_t> FindSingleStamp(std::span<const std::uint8_t> file);
-
-enum class StampResult { kStamped, kUnreadable, kNotAnElfFile, kNoSingleStamp, kUnwritable };
-
-// Writes the matching stamp into the binary at path.
-StampResult StampProgramFile(const std::string& path);
-
-// Writes the checksum of segments, as the stamp holds it, into the file at
-// path at value_offset (where FindSingleStamp found the stamp's value).
-// Returns kStamped or kUnwritable.
-StampResult WriteStamp(const std::string& path, std::size_t value_offset, const ProgramSegments& segments);
+// The bytes that open the stamp in the binary, before its value, for the
+// build step that finds the stamp there.
+std::array<std::uint8_t, kStampMarkerSize> StampMarker();
 
 }  // namespace zantobel

@@ -43,31 +43,5 @@ TEST(ProgramChecksum, SeesTheLastByteOfASegmentOfAnyLength) {
   }
 }
 
-TEST(ProgramChecksum, LeavesOutOnlyTheElfHeadersSectionFields) {
-  // The segment that starts the file holds the ELF header: e_shoff (40-47),
-  // e_shentsize, e_shnum and e_shstrndx (58-63) change when a file is stripped.
-  std::vector<std::uint8_t> data(256, 0x55);
-  const std::uint8_t magic[] = {0x7F, 'E', 'L', 'F'};
-  std::copy(std::begin(magic), std::end(magic), data.begin());
-  const std::uint64_t reference = ProgramChecksum(OneSegment(data, 0));
-  for (std::size_t i = 0; i < 128; ++i) {
-    data[i] ^= 0xFF;
-    const bool section_field = (i >= 40 && i < 48) || (i >= 58 && i < 64);
-    EXPECT_EQ(ProgramChecksum(OneSegment(data, 0)) == reference, section_field) << i;
-    data[i] ^= 0xFF;
-  }
-}
-
-TEST(ProgramChecksum, CoversAnImageWithoutElfHeaderWhole) {
-  // A DOS program's image starts its file too, and has no fields to leave out.
-  std::vector<std::uint8_t> data(256, 0x55);
-  const std::uint64_t reference = ProgramChecksum(OneSegment(data, 0));
-  for (std::size_t i = 0; i < 128; ++i) {
-    data[i] ^= 0xFF;
-    EXPECT_NE(ProgramChecksum(OneSegment(data, 0)), reference) << i;
-    data[i] ^= 0xFF;
-  }
-}
-
 }  // namespace
 }  // namespace zantobel

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 // FileHandle, and kFileBufferSize: how large a file buffer each platform takes (its platform_types.h).
@@ -36,10 +35,5 @@ int CloseFile(FileHandle fd);
 // read or a file larger than limit bytes. For the template checker, which
 // the DOS platform does not run.
 int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit);
-
-// For the build's tools: a whole file at path, and bytes written into one
-// at offset. Return 0 or the DOS error number.
-int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents);
-int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
 }  // namespace zantobel

@@ -11,6 +11,8 @@
 
 #include "e2e/bbs_directory.h"
 #include "main/integrity.h"
+#include "platform/posix/elf_segments.h"
+#include "stamping.h"
 
 namespace zantobel::test {
 namespace {

@@ -24,17 +24,6 @@ int Seek(FileHandle fd, std::uint8_t origin, std::uint32_t offset, std::uint32_t
   return 0;
 }
 
-// Opens an ordinary name, found as DOS finds it; mode 0 reads, 1 writes.
-int OpenHandle(const std::string& path, std::uint8_t mode, FileHandle& fd) {
-  DosRegisters registers;
-  registers.AX = static_cast<std::uint16_t>(0x3D00 | mode);
-  registers.DsDx = path.c_str();
-  Int21(registers);
-  if (registers.Carry) return DosErrorNumber(FailedWith(registers));
-  fd = FileHandle{registers.AX};
-  return 0;
-}
-
 }  // namespace
 
 int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes) {
@@ -92,29 +81,6 @@ int CloseFile(FileHandle fd) {
   registers.BX = static_cast<std::uint16_t>(fd.Number);
   Int21(registers);
   return registers.Carry ? DosErrorNumber(FailedWith(registers)) : 0;
-}
-
-int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
-  FileHandle fd;
-  if (int error = OpenHandle(path, 0, fd)) return error;
-  std::uint64_t size = 0;
-  int error = FileSize(fd, size);
-  if (error == 0) {
-    contents.resize(static_cast<std::size_t>(size));
-    error = ReadExactlyAt(fd, contents.data(), contents.size(), 0);
-  }
-  const int close_error = CloseFile(fd);
-  return error != 0 ? error : close_error;
-}
-
-int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  FileHandle fd;
-  if (int error = OpenHandle(path, 1, fd)) return error;
-  std::uint32_t position = 0;
-  int error = offset > 0xFFFFFFFF ? kDosDiskWriteError : Seek(fd, 0, static_cast<std::uint32_t>(offset), position);
-  if (error == 0) error = WriteAll(fd, bytes);
-  const int close_error = CloseFile(fd);
-  return error != 0 ? error : close_error;
 }
 
 }  // namespace zantobel

@@ -182,14 +182,6 @@ void* memchr(const void* data, int value, std::size_t size) {
   return nullptr;
 }
 
-void* memmem(const void* haystack, std::size_t haystack_size, const void* needle, std::size_t needle_size) {
-  const auto* h = static_cast<const std::uint8_t*>(haystack);
-  for (std::size_t i = 0; i + needle_size <= haystack_size; ++i) {
-    if (memcmp(h + i, needle, needle_size) == 0) return const_cast<std::uint8_t*>(h + i);
-  }
-  return nullptr;
-}
-
 std::size_t strlen(const char* text) {
   std::size_t length = 0;
   while (text[length] != '\0') ++length;

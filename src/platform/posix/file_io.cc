@@ -61,31 +61,4 @@ int ReadToEnd(FileHandle file, std::vector<std::uint8_t>& contents, std::size_t 
   return 0;
 }
 
-int ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents) {
-  const FileHandle fd{RetryWhileInterrupted([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); })};
-  if (!IsOpen(fd)) return DosErrorNumber(errno);
-  std::uint64_t size = 0;
-  int error = FileSize(fd, size);
-  if (error == 0) {
-    contents.resize(size);
-    error = ReadExactlyAt(fd, contents.data(), contents.size(), 0);
-  }
-  const int close_error = CloseFile(fd);
-  return error != 0 ? error : close_error;
-}
-
-int WriteIntoFile(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  const FileHandle fd{RetryWhileInterrupted([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); })};
-  if (!IsOpen(fd)) return DosErrorNumber(errno);
-  int error = 0;
-  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t written = RetryWhileInterrupted(
-        [&] { return pwrite(fd.Number, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done)); });
-    if (written <= 0) error = kDosDiskWriteError;
-    if (written > 0) done += static_cast<std::size_t>(written);
-  }
-  const int close_error = CloseFile(fd);
-  return error != 0 ? error : close_error;
-}
-
 }  // namespace zantobel
