@@ -14,9 +14,10 @@ inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
-inline constexpr int kDosDiskReadError = 100;   // a read returned fewer bytes than asked
-inline constexpr int kDosDiskWriteError = 101;  // a write stored fewer bytes than asked
-inline constexpr int kDosHeapOverflow = 203;    // the run-time error for memory that ran out
+inline constexpr int kDosDiskReadError = 100;    // a read returned fewer bytes than asked
+inline constexpr int kDosDiskWriteError = 101;   // a write stored fewer bytes than asked
+inline constexpr int kDosHardwareFailure = 162;  // what a fault that has no nearer number is
+inline constexpr int kDosHeapOverflow = 203;     // the run-time error for memory that ran out
 
 // True for the numbers that say the run itself ran out of file handles or
 // memory, which says nothing about the file it was after.

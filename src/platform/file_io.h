@@ -32,8 +32,7 @@ int CloseFile(FileHandle fd);
 
 // Everything left to read from fd, up to the size the file has when this
 // is called, into contents. Returns 0, or kDosDiskReadError for a failed
-// read or a file larger than limit bytes. For the template checker, which
-// the DOS platform does not run.
+// read or a file larger than limit bytes. For the template checker.
 int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit);
 
 }  // namespace zantobel

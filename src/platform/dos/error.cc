@@ -12,7 +12,6 @@ constexpr int kFirstCriticalError = 19;
 constexpr int kLastCriticalError = 31;
 constexpr int kCriticalErrorOffset = 131;
 constexpr int kFailedOnCriticalError = 83;
-constexpr int kDosHardwareFailure = 162;
 
 }  // namespace
 

@@ -8,9 +8,7 @@
 
 namespace zantobel {
 
-std::string CutFileName(std::string_view name) { return std::string(name.substr(0, kFileNameCapacity)); }
-
-int OpenForReading(std::string_view dos_name, FileHandle& fd) {
+int OpenOnlyToTest(std::string_view dos_name, FileHandle& fd) {
   DosName name;
   if (!ToDosName(dos_name, name)) return kDosPathNotFound;
   DosRegisters registers;
@@ -31,21 +29,13 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd) {
 
 int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size) {
   FileHandle opened;
-  if (int error = OpenForReading(dos_name, opened)) return error;
+  if (int error = OpenOnlyToTest(dos_name, opened)) return error;
   if (int error = FileSize(opened, size)) {
     CloseFile(opened);
     return error;
   }
   fd = opened;
   return 0;
-}
-
-bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
-  FileHandle fd;
-  int error = OpenForReading(dos_name, fd);
-  if (error == 0) error = CloseFile(fd);
-  resource_error = RanOutOfResources(error) ? error : 0;
-  return error == 0;
 }
 
 }  // namespace zantobel

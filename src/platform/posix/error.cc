@@ -40,10 +40,8 @@ constexpr ErrorMapping kErrorTable[] = {
     {ENODEV, 152},
     {ENOMEDIUM, 152},
     {ESPIPE, 156},  // disk seek error
-    {EIO, 162},     // hardware failure
+    {EIO, kDosHardwareFailure},
 };
-
-constexpr int kDosHardwareFailure = 162;
 
 }  // namespace
 

@@ -1,10 +1,7 @@
 #include "platform/file_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include "platform/error.h"
 #include "platform/posix/retry.h"
@@ -44,20 +41,6 @@ int FileSize(FileHandle file, std::uint64_t& size) {
 int CloseFile(FileHandle file) {
   // A close interrupted by a signal has still released the descriptor on Linux.
   if (close(file.Number) != 0 && errno != EINTR) return DosErrorNumber(errno);
-  return 0;
-}
-
-int ReadToEnd(FileHandle file, std::vector<std::uint8_t>& contents, std::size_t limit) {
-  contents.clear();
-  // No further than the size the file has now: one of /proc says 0 and has endless bytes.
-  std::uint64_t unread = 0;
-  if (int error = FileSize(file, unread)) return error;
-  std::uint8_t block[64 * 1024];
-  for (long got; unread > 0 && (got = ReadSome(file, block, std::min<std::uint64_t>(sizeof block, unread))) != 0;) {
-    if (got < 0 || contents.size() + static_cast<std::size_t>(got) > limit) return kDosDiskReadError;
-    contents.insert(contents.end(), block, block + got);
-    unread -= static_cast<std::uint64_t>(got);
-  }
   return 0;
 }
 

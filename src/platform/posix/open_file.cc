@@ -11,8 +11,6 @@
 
 namespace zantobel {
 
-std::string CutFileName(std::string_view name) { return std::string(name.substr(0, kFileNameCapacity)); }
-
 namespace {
 
 // Opens the regular file that dos_name names for reading, with O_NONBLOCK
@@ -38,11 +36,6 @@ int OpenRegularFile(std::string_view dos_name, int& fd, std::uint64_t& size) {
 
 }  // namespace
 
-int OpenForReading(std::string_view dos_name, FileHandle& fd) {
-  std::uint64_t size;
-  return OpenForReading(dos_name, fd, size);
-}
-
 int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size) {
   int opened;
   if (int error = OpenRegularFile(dos_name, opened, size)) return error;
@@ -58,13 +51,12 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& siz
 }
 
 // Only opened and closed: the file's status flags do not matter.
-bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
-  int fd;
+int OpenOnlyToTest(std::string_view dos_name, FileHandle& fd) {
+  int opened;
   std::uint64_t size;
-  int error = OpenRegularFile(dos_name, fd, size);
-  if (error == 0) error = CloseFile(FileHandle{fd});
-  resource_error = RanOutOfResources(error) ? error : 0;
-  return error == 0;
+  if (int error = OpenRegularFile(dos_name, opened, size)) return error;
+  fd = FileHandle{opened};
+  return 0;
 }
 
 }  // namespace zantobel
