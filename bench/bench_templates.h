@@ -53,16 +53,16 @@ inline std::string PagedBoxes(std::size_t size) {
 
 inline UserRecord BenchCaller() {
   UserRecord record;
-  PutShortString(record.Bytes, 0, "Night Owl");
-  PutShortString(record.Bytes, 105, "Portsmouth, Hants");
-  PutShortString(record.Bytes, 136, "PO1 2AB");
-  PutShortString(record.Bytes, 200, "12/21/26");
-  PutU8(record.Bytes, 169, 'F');
-  PutS16(record.Bytes, 418, 120);
-  PutS16(record.Bytes, 2008, 87);
-  PutS16(record.Bytes, 2010, 8);
-  PutS32(record.Bytes, 2055, 2048);
-  PutS16(record.Bytes, 2059, 48);
+  PutShortString(record.Bytes, kUserFieldN, "Night Owl");
+  PutShortString(record.Bytes, kUserFieldC, "Portsmouth, Hants");
+  PutShortString(record.Bytes, kUserFieldZ, "PO1 2AB");
+  PutShortString(record.Bytes, kUserFieldL, "12/21/26");
+  PutU8(record.Bytes, kUserField3, 'F');
+  PutS16(record.Bytes, kUserField5, 120);
+  PutS16(record.Bytes, kUserField8, 87);
+  PutS16(record.Bytes, kUserField9, 8);
+  PutS32(record.Bytes, kUserFieldE, 2048);
+  PutS16(record.Bytes, kUserFieldG, 48);
   return record;
 }
 

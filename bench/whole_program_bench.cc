@@ -199,7 +199,7 @@ void CheckerFigures(const std::string& checker, const std::string& dir) {
   Bytes callers;
   for (int number = 0; number <= INT16_MAX; ++number) {
     UserRecord record = BenchCaller();
-    PutShortString(record.Bytes, 0, "Caller " + std::to_string(number));
+    PutShortString(record.Bytes, kUserFieldN, "Caller " + std::to_string(number));
     callers.insert(callers.end(), record.Bytes.begin(), record.Bytes.end());
   }
   WriteFileBytes(bbs + "/HUGEDATA/USER.LST", callers);

@@ -63,7 +63,7 @@ std::string RuntimeError(int number, const char* step) {
 // "caller 3 (Night Owl)", the name as UTF-8.
 std::string CallerName(std::uint64_t number, const UserRecord& record) {
   std::string name = "caller " + std::to_string(number) + " (";
-  for (char c : ReadShortString(record.Bytes, 0, kReplacementCapacity)) {
+  for (char c : ReadShortString(record.Bytes, kUserFieldN, kReplacementCapacity)) {
     AppendUtf8(name, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
   }
   return name + ")";

@@ -16,39 +16,39 @@ std::string Rendered(const ReplacementTable& codes, char code) {
 UserRecord FullRecord() {
   UserRecord record;
   auto& r = record.Bytes;
-  PutShortString(r, 0, "Night Owl");
-  PutShortString(r, 37, "Ada Quill");
-  PutShortString(r, 74, "12 Harbour Lane");
-  PutShortString(r, 105, "Portsmouth, UK");
-  PutShortString(r, 136, "PO1 2AB");
-  PutShortString(r, 147, "023-555-0101");
-  PutShortString(r, 160, "01/02/70");
-  PutU8(r, 169, 'f');
-  PutShortString(r, 170, "Amiga 500");
-  PutShortString(r, 191, "12/20/26");
-  PutShortString(r, 200, "12/21/26");
-  PutShortString(r, 209, "Night owl of the south");
-  PutShortString(r, 240, "Note 240");
-  PutShortString(r, 281, "Note 281");
-  PutShortString(r, 322, "Note 322");
-  PutU8(r, 391, 24);
-  PutU8(r, 392, 80);
-  PutU8(r, 408, 50);
-  PutU8(r, 409, 20);
-  PutU8(r, 417, 3);
-  PutS16(r, 418, 120);
-  PutS16(r, 420, 7);
-  PutS16(r, 422, -7);
-  PutS16(r, 2008, 87);
-  PutS16(r, 2010, 8);
-  PutS32(r, 2012, 100000);
-  PutS32(r, 2016, 3);
-  PutS16(r, 2020, 42);
-  PutS32(r, 2055, 2048);
-  PutS16(r, 2059, 48);
-  PutS16(r, 2061, 9);
-  PutU8(r, 2064, 255);
-  PutS16(r, 2085, -32768);
+  PutShortString(r, kUserFieldN, "Night Owl");
+  PutShortString(r, kUserFieldR, "Ada Quill");
+  PutShortString(r, kUserFieldA, "12 Harbour Lane");
+  PutShortString(r, kUserFieldC, "Portsmouth, UK");
+  PutShortString(r, kUserFieldZ, "PO1 2AB");
+  PutShortString(r, kUserFieldP, "023-555-0101");
+  PutShortString(r, kUserFieldB, "01/02/70");
+  PutU8(r, kUserField3, 'f');
+  PutShortString(r, kUserFieldDollar, "Amiga 500");
+  PutShortString(r, kUserFieldF, "12/20/26");
+  PutShortString(r, kUserFieldL, "12/21/26");
+  PutShortString(r, kUserFieldT, "Night owl of the south");
+  PutShortString(r, kUserFieldO, "Note 240");
+  PutShortString(r, kUserFieldW, "Note 281");
+  PutShortString(r, kUserFieldK, "Note 322");
+  PutU8(r, kUserField1, 24);
+  PutU8(r, kUserField2, 80);
+  PutU8(r, kUserFieldS, 50);
+  PutU8(r, kUserFieldD, 20);
+  PutU8(r, kUserField4, 3);
+  PutS16(r, kUserField5, 120);
+  PutS16(r, kUserField6, 7);
+  PutS16(r, kUserField7, -7);
+  PutS16(r, kUserField8, 87);
+  PutS16(r, kUserField9, 8);
+  PutS32(r, kUserFieldGreater, 100000);
+  PutS32(r, kUserFieldLess, 3);
+  PutS16(r, kUserField0, 42);
+  PutS32(r, kUserFieldE, 2048);
+  PutS16(r, kUserFieldG, 48);
+  PutS16(r, kUserFieldH, 9);
+  PutU8(r, kUserFieldI, 255);
+  PutS16(r, kUserFieldJ, -32768);
   return record;
 }
 
@@ -156,22 +156,22 @@ TEST(CodeTable, EveryCodeRendersFromItsOwnFields) {
 TEST(CodeTable, FieldRenderingRules) {
   UserRecord record;
   auto& r = record.Bytes;
-  PutShortString(r, 0, std::string(10, 'x'));
-  PutU8(r, 37, 200);  // a length byte past the field's room takes the following bytes, up to 40
-  for (std::size_t i = 38; i < 38 + 60; ++i) r[i] = static_cast<std::uint8_t>('A' + i % 26);
-  PutU8(r, 169, 'm');
-  PutS16(r, 418, -1);
-  PutU8(r, 391, 0xFF);
-  PutS32(r, 2012, INT32_MIN);
-  PutS32(r, 2016, 0x10000);  // low 16 bits zero: a real division
-  PutS16(r, 2008, -3);
-  PutS16(r, 2010, 2);
-  PutS32(r, 2055, 10);
-  PutS16(r, 2059, 4);
+  PutShortString(r, kUserFieldN, std::string(10, 'x'));
+  PutU8(r, kUserFieldR, 200);  // a length byte past the field's room takes the following bytes, up to 40
+  for (std::size_t i = kUserFieldR + 1; i < kUserFieldR + 61u; ++i) r[i] = static_cast<std::uint8_t>('A' + i % 26);
+  PutU8(r, kUserField3, 'm');
+  PutS16(r, kUserField5, -1);
+  PutU8(r, kUserField1, 0xFF);
+  PutS32(r, kUserFieldGreater, INT32_MIN);
+  PutS32(r, kUserFieldLess, 0x10000);  // low 16 bits zero: a real division
+  PutS16(r, kUserField8, -3);
+  PutS16(r, kUserField9, 2);
+  PutS32(r, kUserFieldE, 10);
+  PutS16(r, kUserFieldG, 4);
 
   ReplacementTable codes = RenderCodes(record);
   EXPECT_EQ(Rendered(codes, 'N'), std::string(10, 'x'));
-  EXPECT_EQ(Rendered(codes, 'R'), std::string(r.begin() + 38, r.begin() + 78));
+  EXPECT_EQ(Rendered(codes, 'R'), std::string(r.begin() + kUserFieldR + 1, r.begin() + kUserFieldR + 41));
   EXPECT_EQ(Rendered(codes, 'C'), "");  // an empty field writes nothing
   EXPECT_EQ(Rendered(codes, '3'), "Male");
   EXPECT_EQ(Rendered(codes, '5'), "-1");
@@ -181,10 +181,10 @@ TEST(CodeTable, FieldRenderingRules) {
   EXPECT_EQ(Rendered(codes, ')'), "-1.50");
   EXPECT_EQ(Rendered(codes, 'U'), "2.5");
 
-  PutU8(r, 169, 0);
-  PutS16(r, 2010, 0);
-  PutS16(r, 2059, 0);
-  PutS32(r, 2016, 0);
+  PutU8(r, kUserField3, 0);
+  PutS16(r, kUserField9, 0);
+  PutS16(r, kUserFieldG, 0);
+  PutS32(r, kUserFieldLess, 0);
   codes = RenderCodes(record);
   EXPECT_EQ(Rendered(codes, '3'), "Female");  // anything but M, a zero byte included
   EXPECT_EQ(Rendered(codes, ')'), "N/A");

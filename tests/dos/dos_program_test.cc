@@ -396,8 +396,8 @@ TEST(DosProgram, LargeFiles) {
   DosBoxSession session;
   std::vector<UserRecord> users;
   for (int n = 0; n < 100; ++n) users.push_back(NumberedUser(n));
-  PutS32(users[99].Bytes, 2012, 87);  // @(: 87 / 8
-  PutS32(users[99].Bytes, 2016, 8);
+  PutS32(users[99].Bytes, kUserFieldGreater, 87);  // @(: 87 / 8
+  PutS32(users[99].Bytes, kUserFieldLess, 8);
   WriteBoard(session.Root, "BBS", users);
   std::string art;
   for (int line = 0; art.size() < 300000; ++line) {

@@ -13,22 +13,22 @@ namespace zantobel::test {
 
 UserRecord NumberedUser(int n) {
   UserRecord record;
-  PutShortString(record.Bytes, 0, "User " + std::to_string(n));
+  PutShortString(record.Bytes, kUserFieldN, "User " + std::to_string(n));
   return record;
 }
 
 UserRecord GoldenCaller() {
   UserRecord caller;
-  PutShortString(caller.Bytes, 0, "Night Owl");  // @N: 9 characters
+  PutShortString(caller.Bytes, kUserFieldN, "Night Owl");  // @N: 9 characters
   // @R: the length byte says 200, so the 40 characters run past the field's room.
-  PutShortString(caller.Bytes, 37, std::string(36, 'R') + "ABCDEFGH");
-  caller.Bytes[37] = 200;
-  PutU8(caller.Bytes, 169, 'F');   // @3: "Female"
-  PutS16(caller.Bytes, 418, 123);  // @5
-  PutU8(caller.Bytes, 2064, 7);    // @I: one byte; the next one must not count
-  PutU8(caller.Bytes, 2065, 1);
-  PutS32(caller.Bytes, 2012, 1);  // @(: 1 / 1
-  PutS32(caller.Bytes, 2016, 1);
+  PutShortString(caller.Bytes, kUserFieldR, std::string(36, 'R') + "ABCDEFGH");
+  caller.Bytes[kUserFieldR] = 200;
+  PutU8(caller.Bytes, kUserField3, 'F');   // @3: "Female"
+  PutS16(caller.Bytes, kUserField5, 123);  // @5
+  PutU8(caller.Bytes, kUserFieldI, 7);     // @I: one byte; the next one must not count
+  PutU8(caller.Bytes, kUserFieldI + 1, 1);
+  PutS32(caller.Bytes, kUserFieldGreater, 1);  // @(: 1 / 1
+  PutS32(caller.Bytes, kUserFieldLess, 1);
   return caller;
 }
 

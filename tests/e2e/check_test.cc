@@ -15,9 +15,9 @@ namespace {
 
 UserRecord Caller(const std::string& name, const std::string& postcode) {
   UserRecord caller;
-  PutShortString(caller.Bytes, 0, name);        // @N
-  PutShortString(caller.Bytes, 37, "R. Name");  // @R
-  PutShortString(caller.Bytes, 136, postcode);  // @Z
+  PutShortString(caller.Bytes, kUserFieldN, name);       // @N
+  PutShortString(caller.Bytes, kUserFieldR, "R. Name");  // @R
+  PutShortString(caller.Bytes, kUserFieldZ, postcode);   // @Z
   return caller;
 }
 

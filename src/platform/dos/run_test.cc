@@ -252,7 +252,7 @@ class DosPlatformTest : public ::testing::Test {
     dos = &fake;
     fake.Files["STATUS.DAT"].Contents = StatusFileBytes("DATA\\", "AFILES\\");
     Bytes users(2 * kUserRecordSize);
-    PutShortString(std::span(users).subspan(kUserRecordSize), 0, "JOHN DOE");
+    PutShortString(std::span(users).subspan(kUserRecordSize), kUserFieldN, "JOHN DOE");
     fake.Files["DATA\\USER.LST"].Contents = users;
     fake.Files["INFO.ANS"].Contents = ToBytes("Hi @N!\x1b[5C|");
     fake.Files["AFILES\\INFO1.ANS"].Contents = ToBytes("old screen");
