@@ -22,6 +22,7 @@
 #include "bbs/status_file.h"
 #include "bbs/user_file.h"
 #include "check/template_check.h"
+#include "console/screens.h"
 #include "main/command_line.h"
 #include "platform/file_io.h"
 #include "platform/open_file.h"
@@ -55,9 +56,8 @@ int Usage() {
 }
 
 std::string RuntimeError(int number, const char* step) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %s.", number, step);
-  return line;
+  RuntimeErrorText text;
+  return std::string(FormatRuntimeError(number, step, text));
 }
 
 // "caller 3 (Night Owl)", the name as UTF-8.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp437.h"
+#include "console/screens.h"
 
 namespace zantobel {
 namespace {
@@ -46,6 +47,24 @@ TEST(Console, TextIsCp437ShownAsUtf8) {
             "\xF9\xFA\xC9\xCD\xBB\x01\x7F\xFF"
             "A");
   EXPECT_EQ(console.Screen.Pending, "\u2219\u00B7\u2554\u2550\u2557\u263A\u2302\u00A0A");
+}
+
+TEST(Screens, RuntimeErrorIsWordedOnce) {
+  const struct {
+    int Number;
+    const char* Step;
+    const char* Text;
+  } cases[] = {{2, "LoadCallerRecord", "Runtime error 002 at LoadCallerRecord."},
+               {100, "ReadStatusFile", "Runtime error 100 at ReadStatusFile."},
+               {1234, "X", "Runtime error 1234 at X."}};
+  for (const auto& c : cases) {
+    RuntimeErrorText text;
+    EXPECT_EQ(FormatRuntimeError(c.Number, c.Step, text), c.Text);
+  }
+  // A step too long for the line is cut, and room for the line end stays.
+  RuntimeErrorText text;
+  const std::string step(200, 's');
+  EXPECT_EQ(FormatRuntimeError(5, step.c_str(), text).size(), sizeof text.Bytes - 2);
 }
 
 TEST(Cp437, EveryByteHasItsOwnCharacter) {

@@ -151,12 +151,11 @@ void ShowStop(Console& console, Stop stop) {
   }
 }
 
-void ShowRuntimeError(Console& console, int number, const char* step) {
-  char line[96];
-  char* end = line;
-  const auto append = [&](std::string_view text) {
-    for (char c : text) {
-      if (end != line + sizeof line) *end++ = c;
+std::string_view FormatRuntimeError(int number, const char* step, RuntimeErrorText& text) {
+  char* end = text.Bytes;
+  const auto append = [&](std::string_view part) {
+    for (char c : part) {
+      if (end != text.Bytes + sizeof text.Bytes - 2) *end++ = c;
     }
   };
   char digits[12];
@@ -167,8 +166,16 @@ void ShowRuntimeError(Console& console, int number, const char* step) {
   append(number_text);
   append(" at ");
   append(step);
-  append(".\r\n");
-  WritePlain(console, std::string_view(line, static_cast<std::size_t>(end - line)));
+  append(".");
+  return {text.Bytes, static_cast<std::size_t>(end - text.Bytes)};
+}
+
+void ShowRuntimeError(Console& console, int number, const char* step) {
+  RuntimeErrorText text;
+  const std::size_t length = FormatRuntimeError(number, step, text).size();
+  text.Bytes[length] = '\r';
+  text.Bytes[length + 1] = '\n';
+  WritePlain(console, std::string_view(text.Bytes, length + 2));
 }
 
 }  // namespace zantobel

@@ -3,6 +3,8 @@
 // function writes one whole screen and leaves the normal colour.
 #pragma once
 
+#include <string_view>
+
 #include "console/console.h"
 
 namespace zantobel {
@@ -26,9 +28,18 @@ void ShowBanner(Console& console);
 // user-number stops show the usage screen first.
 void ShowStop(Console& console, Stop stop);
 
-// "Runtime error 101 at ConvertTemplate.": the DOS error number as three
-// digits and the step that failed, as one plain line outside the colours.
-// Allocates nothing, so that it can report memory that ran out.
+// The text of a fatal error's report, "Runtime error 101 at
+// ConvertTemplate.": the DOS error number as three digits at least and the
+// step that failed, without a line end. Both programs word the report so.
+// Returns the text, which lies in text.Bytes and leaves room after it for
+// a line end; allocates nothing, so that it can report memory that ran out.
+struct RuntimeErrorText {
+  char Bytes[96];
+};
+std::string_view FormatRuntimeError(int number, const char* step, RuntimeErrorText& text);
+
+// The report of a fatal error as one plain line outside the colours, with
+// CR LF. Allocates nothing.
 void ShowRuntimeError(Console& console, int number, const char* step);
 
 }  // namespace zantobel
