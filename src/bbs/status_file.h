@@ -24,6 +24,6 @@ struct StatusPaths {
 // reading (missing, unreadable, not a regular file); or the DOS error
 // number of a failed open, read (a file shorter than one record included)
 // or close, or of file handles or memory that ran out.
-int ReadStatusFile(std::optional<StatusPaths>& paths);
+[[nodiscard]] int ReadStatusFile(std::optional<StatusPaths>& paths);
 
 }  // namespace zantobel

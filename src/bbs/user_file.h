@@ -16,13 +16,15 @@ namespace zantobel {
 // whole records; or the DOS error number of the failed open, size query,
 // read or close. One size query and one read of one record: the cost does
 // not depend on how many users the file holds.
-int LoadCallerRecord(std::int16_t user_number, std::string_view data_path, std::optional<UserRecord>& record);
+[[nodiscard]] int LoadCallerRecord(std::int16_t user_number, std::string_view data_path,
+                                   std::optional<UserRecord>& record);
 
 // Hands the whole records from record 1 on (record 0 is never a caller), at
 // most most of them, to visit with their numbers, one at a time, for the
 // template checker: one open and one pass, one record in memory however
 // large the file. Returns 0 or the DOS error number.
-int ForEachCallerRecord(std::string_view data_path, std::uint64_t most,
-                        void (*visit)(void* context, std::uint64_t number, const UserRecord& record), void* context);
+[[nodiscard]] int ForEachCallerRecord(std::string_view data_path, std::uint64_t most,
+                                      void (*visit)(void* context, std::uint64_t number, const UserRecord& record),
+                                      void* context);
 
 }  // namespace zantobel

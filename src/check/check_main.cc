@@ -233,7 +233,7 @@ int Check(const Arguments& arguments) {
   std::vector<std::uint8_t> art;
   if (OpenForReading(CutFileName(arguments.Template), fd) != 0) return CannotCheck("Invalid input file.");
   const int read_error = ReadToEnd(fd, art, kLargestTemplate);
-  CloseFile(fd);
+  (void)CloseFile(fd);  // only read: the read's error is the one that counts
   if (read_error != 0) return CannotCheck(arguments.Template + ": cannot be read, or larger than 16 MiB");
 
   LoadedTemplate loaded = LoadTemplate(art);

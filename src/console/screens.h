@@ -36,7 +36,7 @@ void ShowStop(Console& console, Stop stop);
 struct RuntimeErrorText {
   char Bytes[96];
 };
-std::string_view FormatRuntimeError(int number, const char* step, RuntimeErrorText& text);
+[[nodiscard]] std::string_view FormatRuntimeError(int number, const char* step, RuntimeErrorText& text);
 
 // The report of a fatal error as one plain line outside the colours, with
 // CR LF. Allocates nothing.

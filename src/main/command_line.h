@@ -29,7 +29,7 @@ std::vector<std::string> SplitDosWords(std::span<const std::string_view> argumen
 // The number in text: leading blanks, an optional sign, then decimal
 // digits (below 2^31) or "$" and hexadecimal digits (up to 32 bits), to the
 // end of the text. Nothing when text is not such a number.
-std::optional<std::int32_t> ToNumber(std::string_view text);
+[[nodiscard]] std::optional<std::int32_t> ToNumber(std::string_view text);
 
 // Fills command_line from the words (the program name not included): the
 // user number's low 16 bits, the template (which must open for reading),
@@ -37,6 +37,7 @@ std::optional<std::int32_t> ToNumber(std::string_view text);
 // nothing when they make a run; error is the DOS error number when the test
 // of the template ran out of file handles or memory (which ends the run as
 // a fatal error), else 0.
-std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line, int& error);
+[[nodiscard]] std::optional<Stop> ParseCommandLine(std::span<const std::string> words, CommandLine& command_line,
+                                                   int& error);
 
 }  // namespace zantobel

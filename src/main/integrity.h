@@ -21,11 +21,11 @@ inline constexpr std::size_t kStampMarkerSize = 16;
 inline constexpr std::size_t kStampValueSize = 8;
 
 // True when the running program's read-only segments match its stamp.
-bool ProgramIsIntact();
+[[nodiscard]] bool ProgramIsIntact();
 
 // The checksum that the stamp holds, over segments: each one's bytes at
 // its address.
-std::uint64_t ProgramChecksum(const ProgramSegments& segments);
+[[nodiscard]] std::uint64_t ProgramChecksum(const ProgramSegments& segments);
 
 // The bytes that open the stamp in the binary, before its value, for the
 // build step that finds the stamp there.

@@ -68,7 +68,7 @@ int ConvertTemplate(const RunState& state) {
   OutputFile output;
   int error = CreateOutputFile(screen, reader.Fd, state.Arguments.InputAnsiFilename, output);
   if (error != 0) {
-    CloseFile(reader.Fd);
+    (void)CloseFile(reader.Fd);  // only read: the screen's error is the one to report
     return error;
   }
   writer.Fd = output.Fd;

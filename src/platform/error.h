@@ -21,7 +21,7 @@ inline constexpr int kDosHeapOverflow = 203;     // the run-time error for memor
 
 // True for the numbers that say the run itself ran out of file handles or
 // memory, which says nothing about the file it was after.
-constexpr bool RanOutOfResources(int dos_error) {
+[[nodiscard]] constexpr bool RanOutOfResources(int dos_error) {
   return dos_error == kDosTooManyOpenFiles || dos_error == kDosHeapOverflow;
 }
 
@@ -29,6 +29,6 @@ constexpr bool RanOutOfResources(int dos_error) {
 // close met: an errno value on POSIX, DOS's own number on DOS. Reads and
 // writes report kDosDiskReadError and kDosDiskWriteError whatever the
 // system said.
-int DosErrorNumber(int host_errno);
+[[nodiscard]] int DosErrorNumber(int host_errno);
 
 }  // namespace zantobel

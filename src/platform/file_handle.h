@@ -12,6 +12,6 @@ struct FileHandle {
 inline constexpr FileHandle kNoFile{};
 inline constexpr FileHandle kStandardOutput{1};
 
-constexpr bool IsOpen(FileHandle file) { return file.Number >= 0; }
+[[nodiscard]] constexpr bool IsOpen(FileHandle file) { return file.Number >= 0; }
 
 }  // namespace zantobel

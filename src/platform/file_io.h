@@ -14,25 +14,25 @@ namespace zantobel {
 
 // Writes all of bytes to fd. Returns 0, or kDosDiskWriteError when the
 // system stores fewer bytes.
-int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes);
+[[nodiscard]] int WriteAll(FileHandle fd, std::span<const std::uint8_t> bytes);
 
 // Reads up to size bytes into data. Returns how many were read, 0 at the
 // end of the file, or -1 for a failed read.
-long ReadSome(FileHandle fd, std::uint8_t* data, std::size_t size);
+[[nodiscard]] long ReadSome(FileHandle fd, std::uint8_t* data, std::size_t size);
 
 // Reads exactly size bytes at offset. Returns 0, or kDosDiskReadError for a
 // short or failed read.
-int ReadExactlyAt(FileHandle fd, std::uint8_t* data, std::size_t size, std::uint64_t offset);
+[[nodiscard]] int ReadExactlyAt(FileHandle fd, std::uint8_t* data, std::size_t size, std::uint64_t offset);
 
 // The size of the open file fd. Returns 0 or the DOS error number.
-int FileSize(FileHandle fd, std::uint64_t& size);
+[[nodiscard]] int FileSize(FileHandle fd, std::uint64_t& size);
 
 // Closes fd. Returns 0 or the DOS error number.
-int CloseFile(FileHandle fd);
+[[nodiscard]] int CloseFile(FileHandle fd);
 
 // Everything left to read from fd, up to the size the file has when this
 // is called, into contents. Returns 0, or kDosDiskReadError for a failed
 // read or a file larger than limit bytes. For the template checker.
-int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit);
+[[nodiscard]] int ReadToEnd(FileHandle fd, std::vector<std::uint8_t>& contents, std::size_t limit);
 
 }  // namespace zantobel

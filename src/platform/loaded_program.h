@@ -27,6 +27,6 @@ struct ProgramSegments {
 // its program headers, with the bytes as they stand in memory (on DOS, the
 // one image of the .COM up to its writable data). Needs no access to the
 // program's file. None when they cannot be found.
-ProgramSegments LoadedReadOnlySegments();
+[[nodiscard]] ProgramSegments LoadedReadOnlySegments();
 
 }  // namespace zantobel

@@ -16,26 +16,26 @@ inline constexpr std::size_t kFileNameCapacity = 79;
 // name as a file name or path holds it: its first 79 characters. Applied
 // where a name is formed (taken from the command line, joined from a
 // directory and a name), not where it is used.
-std::string CutFileName(std::string_view name);
+[[nodiscard]] std::string CutFileName(std::string_view name);
 
 // Opens the file that dos_name names, found as DOS would find it, for
 // reading only, and sets size to the file's size as it was opened.
 // Returns 0 and sets fd and size, or the DOS error number. Only a regular
 // file opens: a directory, a FIFO or a device gives kDosAccessDenied, and
 // the open never blocks.
-int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size);
+[[nodiscard]] int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& size);
 
 // The same without the size.
-int OpenForReading(std::string_view dos_name, FileHandle& fd);
+[[nodiscard]] int OpenForReading(std::string_view dos_name, FileHandle& fd);
 
 // Opens the file as OpenForReading does, only to close it again: what
 // would ready it for reading may be left out. Returns 0 and sets fd, or
 // the DOS error number.
-int OpenOnlyToTest(std::string_view dos_name, FileHandle& fd);
+[[nodiscard]] int OpenOnlyToTest(std::string_view dos_name, FileHandle& fd);
 
 // True when the file named by dos_name opens for reading (and so closes
 // again). When it does not because the run ran out of file handles or
 // memory, resource_error is that DOS error number, else 0.
-bool CanOpenForReading(std::string_view dos_name, int& resource_error);
+[[nodiscard]] bool CanOpenForReading(std::string_view dos_name, int& resource_error);
 
 }  // namespace zantobel

@@ -56,14 +56,15 @@ struct OutputFile {
 // one link that no run holds. Rewriting in place refuses (kDosAccessDenied)
 // a screen with more than one link or that is the template itself. Returns
 // 0, or the DOS error number of the failed step.
-int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::string_view source_name, OutputFile& output);
+[[nodiscard]] int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::string_view source_name,
+                                   OutputFile& output);
 
 // Syncs the new screen's data to the disk and renames it over the final
 // name. Returns 0, or the DOS error number (101 when the data cannot be
 // synced); on failure no temporary is left behind, but for a rename that
 // fails on DOS after the old screen is gone: the temporary then holds the
 // only screen, whole, and stays.
-int CommitOutputFile(OutputFile& output);
+[[nodiscard]] int CommitOutputFile(OutputFile& output);
 
 // Closes and removes the unfinished file; the final name is not touched.
 void DiscardOutputFile(OutputFile& output);

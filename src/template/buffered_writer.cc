@@ -37,7 +37,7 @@ bool FlushWriter(BufferedWriter& writer) {
 }
 
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
-  FlushWriter(writer);
+  (void)FlushWriter(writer);  // a failure stays in Failed
   if (size >= writer.Capacity) {
     WriteThrough(writer, data, size);
   } else {

@@ -35,7 +35,7 @@ BufferedWriter MakeWriter(FileHandle fd, std::size_t capacity = kWriteBufferSize
 BufferedWriter MakeMemoryWriter(std::vector<std::uint8_t>& sink, std::size_t capacity = kWriteBufferSize);
 
 // Hands the gathered bytes to the system. Returns false once any write failed.
-bool FlushWriter(BufferedWriter& writer);
+[[nodiscard]] bool FlushWriter(BufferedWriter& writer);
 
 // Writes bytes that do not fit the free room: flushes, then writes them or gathers them.
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size);
@@ -54,7 +54,7 @@ inline void WriteBytes(BufferedWriter& writer, std::span<const std::uint8_t> byt
 }
 
 inline void WriteByte(BufferedWriter& writer, std::uint8_t byte) {
-  if (writer.Used == writer.Capacity) FlushWriter(writer);
+  if (writer.Used == writer.Capacity) (void)FlushWriter(writer);  // a failure stays in Failed
   writer.Buffer[writer.Used++] = byte;
 }
 

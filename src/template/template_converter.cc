@@ -45,7 +45,7 @@ void Record(Conversion<kTraced>& conversion, PieceKind kind, std::uint64_t offse
     ConversionTrace& trace = *conversion.Trace;
     trace.Pieces.push_back({kind, offset, length, shift});
     if (trace.Take != nullptr && trace.Pieces.size() >= kTraceBatch) {
-      FlushWriter(conversion.Writer);
+      (void)FlushWriter(conversion.Writer);  // a failure stays in Failed, which the last flush reports
       trace.Take(trace.Context, trace.Pieces);
       trace.Pieces.clear();
     }

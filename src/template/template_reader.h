@@ -42,7 +42,7 @@ TemplateReader MakeReader(FileHandle fd, std::size_t capacity = kReadBufferSize)
 TemplateReader MakeMemoryReader(std::span<const std::uint8_t> bytes);
 
 // Reads the next block. Returns false when no byte is left.
-bool RefillReader(TemplateReader& reader);
+[[nodiscard]] bool RefillReader(TemplateReader& reader);
 
 // The next byte, consumed. With no byte left: 0x1A, and nothing moves,
 // however often it is called.

@@ -20,7 +20,7 @@ int OpenOnlyToTest(std::string_view dos_name, FileHandle& fd) {
   // Only a file is read: a device (NUL, CON, AUX, also as "nul.txt" or
   // "SUB\NUL") opens too, and is refused like an unreadable file.
   if (IsDevice(opened)) {
-    CloseFile(opened);
+    (void)CloseFile(opened);  // only opened: refusing it is the answer
     return kDosAccessDenied;
   }
   fd = opened;
@@ -31,7 +31,7 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& siz
   FileHandle opened;
   if (int error = OpenOnlyToTest(dos_name, opened)) return error;
   if (int error = FileSize(opened, size)) {
-    CloseFile(opened);
+    (void)CloseFile(opened);  // the size's error is the one to report
     return error;
   }
   fd = opened;

@@ -120,7 +120,7 @@ int CreateOutputFile(std::string_view dos_path, FileHandle /*source_fd*/, std::s
   if (!output.InPlace) output.TempPath = temp_path;
   // A device name (CON.ANS is the console) takes no screen.
   if (IsDevice(output.Fd)) {
-    CloseFile(output.Fd);
+    (void)CloseFile(output.Fd);  // nothing was written to it
     output.Fd = kNoFile;
     output.TempPath.clear();
     return kDosAccessDenied;
@@ -166,7 +166,7 @@ int CommitOutputFile(OutputFile& output) {
 }
 
 void DiscardOutputFile(OutputFile& output) {
-  if (IsOpen(output.Fd)) CloseFile(output.Fd);
+  if (IsOpen(output.Fd)) (void)CloseFile(output.Fd);  // the file is thrown away
   output.Fd = kNoFile;
   if (!output.TempPath.empty()) DeleteFile(output.TempPath);
   output.TempPath.clear();

@@ -21,12 +21,12 @@ namespace zantobel {
 // Adds the read-only segment whose bytes lie at address and at file_offset
 // in the file, as the self-check covers it. False when segments has no
 // room left for it.
-bool AddCoveredSegment(ProgramSegments& segments, std::uint64_t address, std::uint64_t file_offset,
-                       std::span<const std::uint8_t> bytes);
+[[nodiscard]] bool AddCoveredSegment(ProgramSegments& segments, std::uint64_t address, std::uint64_t file_offset,
+                                     std::span<const std::uint8_t> bytes);
 
 // The read-only loadable segments of the 64-bit little-endian ELF file held
 // in file, as its program headers describe them and the self-check covers
 // them. Nothing when file is no such ELF file.
-std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file);
+[[nodiscard]] std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file);
 
 }  // namespace zantobel

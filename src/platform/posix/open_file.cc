@@ -26,7 +26,7 @@ int OpenRegularFile(std::string_view dos_name, int& fd, std::uint64_t& size) {
   // /dev/zero (which would fill the disk) is refused like an unreadable file.
   if (error == 0 && !S_ISREG(info.st_mode)) error = kDosAccessDenied;
   if (error != 0) {
-    CloseFile(FileHandle{opened});
+    (void)CloseFile(FileHandle{opened});  // only opened: the first error is the one to report
     return error;
   }
   fd = opened;
@@ -43,7 +43,7 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& siz
   // them all takes one call.
   if (fcntl(opened, F_SETFL, 0) != 0) {
     const int error = DosErrorNumber(errno);
-    CloseFile(FileHandle{opened});
+    (void)CloseFile(FileHandle{opened});  // the first error is the one to report
     return error;
   }
   fd = FileHandle{opened};

@@ -35,6 +35,6 @@ struct HostPath {
 // kDosHeapOverflow when the lookup ran out of file handles or memory. A
 // last part that matches nothing keeps its spelling (exists is false), so
 // it can be created under the name given.
-int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
+[[nodiscard]] int ResolveDosPath(std::string_view dos_path, HostPath& resolved);
 
 }  // namespace zantobel
