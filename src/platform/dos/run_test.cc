@@ -6,10 +6,6 @@
 // program's whole run on top of the platform.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,239 +13,15 @@
 #include "bbs/user_record.h"
 #include "bbs_fixture.h"
 #include "main/run_sequence.h"
-#include "platform/dos/calls.h"
-#include "platform/loaded_program.h"
-
-// The start-up code's interrupt handlers, which the platform installs.
-extern "C" void ZantobelIgnoreBreak() {}
-extern "C" void ZantobelFailCriticalError() {}
+#include "platform/dos/fake_dos.h"
 
 namespace zantobel {
-
-// A host build has no loaded .COM image to check.
-ProgramSegments LoadedReadOnlySegments() { return {}; }
-
-namespace {
-
-constexpr std::uint16_t kReadOnly = 0x01;
-constexpr std::uint16_t kDirectory = 0x10;
-
-struct FakeFile {
-  Bytes Contents;
-  std::uint16_t Attributes = 0;
-};
-
-struct OpenFile {
-  std::string Name;  // empty for a device
-  std::uint32_t Position = 0;
-  bool Created = false;
-};
-
-// DOS with its files in memory: names are upper-cased, "/" is "\", and a
-// name whose base is a device's (NUL, CON, AUX, PRN) is that device, in any directory.
-struct FakeDos {
-  std::set<std::string> Directories = {"", "DATA\\", "AFILES\\"};
-  std::map<std::string, FakeFile> Files;
-  std::map<int, OpenFile> Handles = {{1, {}}};
-  int NextHandle = 5;
-  std::string StandardOutput;
-  std::vector<std::string> Calls;   // what changed files, in order (closes of created files only)
-  std::size_t DiskRoom = SIZE_MAX;  // bytes the disk still takes
-  bool CommitFails = false;
-  std::map<std::string, int> OpenFails;  // name -> DOS error number
-  std::set<std::string> Devices = {"NUL", "CON", "AUX", "PRN"};
-};
-
-FakeDos* dos = nullptr;
-
-// A name's part as DOS keeps it: at most eight characters, then at most
-// three after the first ".".
-std::string CutTo83(const std::string& part) {
-  const std::size_t dot = part.find('.');
-  if (dot == std::string::npos) return part.substr(0, 8);
-  return part.substr(0, std::min<std::size_t>(dot, 8)) + "." + part.substr(dot + 1, 3);
-}
-
-std::string Normal(const void* pointer) {
-  std::string name = static_cast<const char*>(pointer);
-  for (char& c : name) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  std::string cut;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = name.find('\\', start);
-    cut += CutTo83(name.substr(start, end - start));
-    if (end == std::string::npos) return cut;
-    cut += '\\';
-    start = end + 1;
-  }
-}
-
-// DOS's full name (60h): on drive C, from the root, without "." and "..".
-std::string FullName(const void* pointer) {
-  const std::string name = Normal(pointer);
-  std::vector<std::string> parts;
-  for (std::size_t start = 0; start <= name.size();) {
-    std::size_t end = name.find('\\', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string part = name.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string full = "C:";
-  for (const std::string& part : parts) full += "\\" + part;
-  return parts.empty() ? full + "\\" : full;
-}
-
-std::string DirectoryOf(const std::string& name) { return name.substr(0, name.rfind('\\') + 1); }
-
-bool IsDeviceName(const std::string& name) {
-  const std::string base = name.substr(name.rfind('\\') + 1);
-  const std::string stem = base.substr(0, base.find('.'));
-  return dos->Devices.count(stem) != 0;
-}
-
-void Fail(DosRegisters& r, int error) {
-  r.Carry = true;
-  r.AX = static_cast<std::uint16_t>(error);
-}
-
-void NewHandle(DosRegisters& r, const std::string& name, bool created = false) {
-  dos->Handles[dos->NextHandle] = {name, 0, created};
-  r.AX = static_cast<std::uint16_t>(dos->NextHandle++);
-}
-
-void Dispatch(DosRegisters& r) {
-  const int function = r.AX >> 8;
-  const auto handle = dos->Handles.find(r.BX);
-  const bool handle_call = function == 0x3E || function == 0x3F || function == 0x40 || function == 0x42 ||
-                           function == 0x44 || function == 0x68;
-  if (handle_call && handle == dos->Handles.end()) return Fail(r, 6);
-  switch (function) {
-    case 0x25:  // set interrupt vector
-      return;
-    case 0x3C:
-    case 0x3D: {
-      const std::string name = Normal(r.DsDx);
-      if (dos->Directories.count(DirectoryOf(name)) == 0) return Fail(r, 3);
-      if (IsDeviceName(name)) return NewHandle(r, "");
-      if (dos->Directories.count(name + "\\") != 0) return Fail(r, function == 0x3C ? 2 : 5);
-      if (auto fault = dos->OpenFails.find(name); fault != dos->OpenFails.end()) return Fail(r, fault->second);
-      const auto file = dos->Files.find(name);
-      if (function == 0x3D) {
-        if (file == dos->Files.end()) return Fail(r, 2);
-      } else {
-        if (file != dos->Files.end() && (file->second.Attributes & kReadOnly) != 0) return Fail(r, 5);
-        dos->Files[name] = {{}, r.CX};
-        dos->Calls.push_back("create " + name);
-      }
-      return NewHandle(r, name, function == 0x3C);
-    }
-    case 0x3E:
-      if (handle->second.Created) dos->Calls.push_back("close " + handle->second.Name);
-      dos->Handles.erase(handle);
-      return;
-    case 0x3F: {
-      if (handle->second.Name.empty()) return (void)(r.AX = 0);
-      const Bytes& contents = dos->Files[handle->second.Name].Contents;
-      const std::size_t start = std::min<std::size_t>(handle->second.Position, contents.size());
-      const std::size_t count = std::min<std::size_t>(r.CX, contents.size() - start);
-      std::copy_n(contents.begin() + static_cast<std::ptrdiff_t>(start), count,
-                  static_cast<std::uint8_t*>(const_cast<void*>(r.DsDx)));
-      handle->second.Position += static_cast<std::uint32_t>(count);
-      r.AX = static_cast<std::uint16_t>(count);
-      return;
-    }
-    case 0x40: {
-      const auto* data = static_cast<const std::uint8_t*>(r.DsDx);
-      if (handle->second.Name.empty()) {
-        if (r.BX == 1) dos->StandardOutput.append(reinterpret_cast<const char*>(data), r.CX);
-        r.AX = r.CX;
-        return;
-      }
-      EXPECT_NE(r.CX, 0) << "a write of no bytes cuts the file";
-      // A full disk takes what room is left and reports the rest unwritten, without an error.
-      const std::size_t count = std::min<std::size_t>(r.CX, dos->DiskRoom);
-      dos->DiskRoom -= count;
-      Bytes& contents = dos->Files[handle->second.Name].Contents;
-      contents.resize(std::max<std::size_t>(contents.size(), handle->second.Position + count));
-      std::copy_n(data, count, contents.begin() + handle->second.Position);
-      handle->second.Position += static_cast<std::uint32_t>(count);
-      r.AX = static_cast<std::uint16_t>(count);
-      return;
-    }
-    case 0x41:
-    case 0x43: {
-      const std::string name = Normal(r.DsDx);
-      if (dos->Directories.count(DirectoryOf(name)) == 0) return Fail(r, 3);
-      if (function == 0x43 && dos->Directories.count(name + "\\") != 0) return (void)(r.CX = kDirectory);
-      const auto file = dos->Files.find(name);
-      if (file == dos->Files.end()) return Fail(r, 2);
-      if (function == 0x43) return (void)(r.CX = file->second.Attributes);
-      if ((file->second.Attributes & kReadOnly) != 0) return Fail(r, 5);
-      dos->Files.erase(file);
-      dos->Calls.push_back("delete " + name);
-      return;
-    }
-    case 0x42: {
-      const std::uint32_t offset = static_cast<std::uint32_t>(r.CX) << 16 | r.DX;
-      const std::uint32_t size =
-          handle->second.Name.empty() ? 0 : static_cast<std::uint32_t>(dos->Files[handle->second.Name].Contents.size());
-      const std::uint32_t base = (r.AX & 0xFF) == 0 ? 0 : (r.AX & 0xFF) == 1 ? handle->second.Position : size;
-      handle->second.Position = base + offset;
-      r.DX = static_cast<std::uint16_t>(handle->second.Position >> 16);
-      r.AX = static_cast<std::uint16_t>(handle->second.Position);
-      return;
-    }
-    case 0x44:
-      r.DX = handle->second.Name.empty() ? 0x80 : 0;
-      return;
-    case 0x56: {
-      const std::string from = Normal(r.DsDx), to = Normal(r.EsDi);
-      if (dos->Files.count(to) != 0) return Fail(r, 5);
-      const auto file = dos->Files.find(from);
-      if (file == dos->Files.end()) return Fail(r, 2);
-      dos->Files[to] = file->second;
-      dos->Files.erase(from);
-      dos->Calls.push_back("rename " + from + " " + to);
-      return;
-    }
-    case 0x60: {
-      const std::string full = FullName(r.DsSi);
-      std::copy_n(full.c_str(), full.size() + 1, static_cast<char*>(const_cast<void*>(r.EsDi)));
-      return;
-    }
-    case 0x68:
-      dos->Calls.push_back("commit " + handle->second.Name);
-      if (dos->CommitFails) Fail(r, 31);
-      return;
-    default:
-      ADD_FAILURE() << "unexpected DOS call " << std::hex << r.AX;
-      std::abort();
-  }
-}
-
-}  // namespace
-
-void Int21(DosRegisters& registers) {
-  registers.Carry = false;
-  Dispatch(registers);
-}
-
-// A colour screen of 80 columns with light grey on black at the cursor.
-void Int10(DosRegisters& registers) {
-  if (registers.AX == 0x0F00) registers.AX = 0x5003;
-  if (registers.AX == 0x0800) registers.AX = 0x0720;
-}
-
 namespace {
 
 class DosPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos = &fake;
+    UseFakeDos(&fake);
     fake.Files["STATUS.DAT"].Contents = StatusFileBytes("DATA\\", "AFILES\\");
     Bytes users(2 * kUserRecordSize);
     PutShortString(std::span(users).subspan(kUserRecordSize), kUserFieldN, "JOHN DOE");
@@ -257,7 +29,7 @@ class DosPlatformTest : public ::testing::Test {
     fake.Files["INFO.ANS"].Contents = ToBytes("Hi @N!\x1b[5C|");
     fake.Files["AFILES\\INFO1.ANS"].Contents = ToBytes("old screen");
   }
-  void TearDown() override { dos = nullptr; }
+  void TearDown() override { UseFakeDos(nullptr); }
 
   int Run(std::vector<std::string> words) {
     Console console;
