@@ -8,7 +8,7 @@
 #include "platform/dos/calls.h"
 #include "platform/loaded_program.h"
 
-// The start-up code's interrupt handlers, which the platform installs.
+// The start-up code's interrupt handlers: only their addresses count here.
 extern "C" void ZantobelIgnoreBreak() {}
 extern "C" void ZantobelFailCriticalError() {}
 
@@ -64,10 +64,11 @@ std::string FullName(const void* pointer) {
 
 std::string DirectoryOf(const std::string& name) { return name.substr(0, name.rfind('\\') + 1); }
 
-bool IsDeviceName(const std::string& name) {
+// The device that name is, or "" for none.
+std::string DeviceOf(const std::string& name) {
   const std::string base = name.substr(name.rfind('\\') + 1);
   const std::string stem = base.substr(0, base.find('.'));
-  return dos->Devices.count(stem) != 0;
+  return dos->Devices.count(stem) != 0 ? stem : "";
 }
 
 void Fail(DosRegisters& r, int error) {
@@ -75,8 +76,8 @@ void Fail(DosRegisters& r, int error) {
   r.AX = static_cast<std::uint16_t>(error);
 }
 
-void NewHandle(DosRegisters& r, const std::string& name, bool created = false) {
-  dos->Handles[dos->NextHandle] = {name, 0, created};
+void NewHandle(DosRegisters& r, const std::string& name, const std::string& device, bool created = false) {
+  dos->Handles[dos->NextHandle] = {name, device, 0, created, false};
   r.AX = static_cast<std::uint16_t>(dos->NextHandle++);
 }
 
@@ -88,12 +89,13 @@ void Dispatch(DosRegisters& r) {
   if (handle_call && handle == dos->Handles.end()) return Fail(r, 6);
   switch (function) {
     case 0x25:  // set interrupt vector
+      dos->Vectors.push_back({static_cast<std::uint8_t>(r.AX), r.DsDx});
       return;
     case 0x3C:
     case 0x3D: {
       const std::string name = Normal(r.DsDx);
       if (dos->Directories.count(DirectoryOf(name)) == 0) return Fail(r, 3);
-      if (IsDeviceName(name)) return NewHandle(r, "");
+      if (const std::string device = DeviceOf(name); !device.empty()) return NewHandle(r, "", device);
       if (dos->Directories.count(name + "\\") != 0) return Fail(r, function == 0x3C ? 2 : 5);
       if (auto fault = dos->OpenFails.find(name); fault != dos->OpenFails.end()) return Fail(r, fault->second);
       const auto file = dos->Files.find(name);
@@ -104,17 +106,28 @@ void Dispatch(DosRegisters& r) {
         dos->Files[name] = {{}, r.CX};
         dos->Calls.push_back("create " + name);
       }
-      return NewHandle(r, name, function == 0x3C);
+      return NewHandle(r, name, "", function == 0x3C);
     }
-    case 0x3E:
-      if (handle->second.Created) dos->Calls.push_back("close " + handle->second.Name);
+    case 0x3E: {
+      // A close that fails has still given the handle back.
+      const OpenFile closed = handle->second;
       dos->Handles.erase(handle);
+      if (const auto fault = dos->CloseFails.find(closed.Name); closed.Created && fault != dos->CloseFails.end()) {
+        return Fail(r, fault->second);
+      }
+      if (closed.Created) dos->Calls.push_back("close " + closed.Name);
       return;
+    }
     case 0x3F: {
       if (handle->second.Name.empty()) return (void)(r.AX = 0);
       const std::vector<std::uint8_t>& contents = dos->Files[handle->second.Name].Contents;
-      const std::size_t start = std::min<std::size_t>(handle->second.Position, contents.size());
-      const std::size_t count = std::min<std::size_t>(r.CX, contents.size() - start);
+      std::size_t end = contents.size();
+      if (const auto fault = dos->ReadFaults.find(handle->second.Name); fault != dos->ReadFaults.end()) {
+        if (handle->second.Position >= fault->second.After) return Fail(r, fault->second.Error);
+        end = std::min<std::size_t>(end, fault->second.After);
+      }
+      const std::size_t start = std::min<std::size_t>(handle->second.Position, end);
+      const std::size_t count = std::min<std::size_t>(r.CX, end - start);
       std::copy_n(contents.begin() + static_cast<std::ptrdiff_t>(start), count,
                   static_cast<std::uint8_t*>(const_cast<void*>(r.DsDx)));
       handle->second.Position += static_cast<std::uint32_t>(count);
@@ -129,6 +142,7 @@ void Dispatch(DosRegisters& r) {
         return;
       }
       EXPECT_NE(r.CX, 0) << "a write of no bytes cuts the file";
+      handle->second.Written = true;
       // A full disk takes what room is left and reports the rest unwritten, without an error.
       const std::size_t count = std::min<std::size_t>(r.CX, dos->DiskRoom);
       dos->DiskRoom -= count;
@@ -162,11 +176,20 @@ void Dispatch(DosRegisters& r) {
       r.AX = static_cast<std::uint16_t>(handle->second.Position);
       return;
     }
-    case 0x44:
-      r.DX = handle->second.Name.empty() ? 0x80 : 0;
+    case 0x44: {
+      // DOS's device information: for a file its drive (C is 2) and bit 6
+      // while it is not written; for a device bit 7 and what the device is.
+      const std::string& device = handle->second.Device;
+      if (handle->second.Name.empty()) {
+        r.DX = static_cast<std::uint16_t>(0x80 | (device == "CON" ? 0x13 : device == "NUL" ? 0x04 : 0));
+      } else {
+        r.DX = static_cast<std::uint16_t>(2 | (handle->second.Written ? 0 : 0x40));
+      }
       return;
+    }
     case 0x56: {
       const std::string from = Normal(r.DsDx), to = Normal(r.EsDi);
+      if (dos->RenameError != 0) return Fail(r, dos->RenameError);
       if (dos->Files.count(to) != 0) return Fail(r, 5);
       const auto file = dos->Files.find(from);
       if (file == dos->Files.end()) return Fail(r, 2);
@@ -182,7 +205,7 @@ void Dispatch(DosRegisters& r) {
     }
     case 0x68:
       dos->Calls.push_back("commit " + handle->second.Name);
-      if (dos->CommitFails) Fail(r, 31);
+      if (dos->CommitError != 0) Fail(r, dos->CommitError);
       return;
     default:
       ADD_FAILURE() << "unexpected DOS call " << std::hex << r.AX;
@@ -202,6 +225,8 @@ void Int10(DosRegisters& registers) {
   if (registers.AX == 0x0F00) registers.AX = 0x5003;
   if (registers.AX == 0x0800) registers.AX = 0x0720;
 }
+
+std::string DosFileName(const char* name) { return Normal(name); }
 
 void UseFakeDos(FakeDos* fake) { dos = fake; }
 

@@ -75,7 +75,7 @@ TEST_F(DosPlatformTest, FullDiskIs101AndKeepsTheOldScreen) {
 }
 
 TEST_F(DosPlatformTest, FailedCommitIs101AndKeepsTheOldScreen) {
-  fake.CommitFails = true;
+  fake.CommitError = 31;  // general failure
   EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 101);
   EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
   EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
