@@ -14,6 +14,8 @@
 #include "bbs_fixture.h"
 #include "main/run_sequence.h"
 #include "platform/dos/fake_dos.h"
+#include "platform/error.h"
+#include "platform/process.h"
 
 namespace zantobel {
 namespace {
@@ -173,6 +175,91 @@ TEST_F(DosPlatformTest, DosErrorNumbersBecomeTheRuntimeErrors) {
   fake.Files["STATUS.DAT"].Contents = StatusFileBytes("DATA\\", "NOWHERE\\");
   EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 3);
   EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
+}
+
+// A read that fails part-way through the template is no end of it: the
+// run stops with 100 and the old screen stays.
+TEST_F(DosPlatformTest, FailedTemplateReadIs100AndKeepsTheOldScreen) {
+  for (std::uint32_t after : {0u, 5u}) {
+    SCOPED_TRACE(after);
+    fake.ReadFaults["INFO.ANS"] = {after, 30};  // read fault
+    fake.StandardOutput.clear();
+    EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 100);
+    EXPECT_EQ(fake.StandardOutput, "Runtime error 100 at ConvertTemplate.\r\n");
+    EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
+    EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
+  }
+}
+
+// The close writes what DOS still holds of the new screen: a close that
+// fails is a failed write.
+TEST_F(DosPlatformTest, FailedCloseOfTheNewScreenIs101AndKeepsTheOldScreen) {
+  fake.CloseFails["AFILES\\INFO1.$$$"] = 29;  // write fault
+  EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 101);
+  EXPECT_EQ(fake.StandardOutput, "Runtime error 101 at ConvertTemplate.\r\n");
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
+}
+
+// A DOS before 3.3 has no commit and answers 1, invalid function: the
+// close writes the screen there.
+TEST_F(DosPlatformTest, CommitThatOldDosDoesNotKnowIsNoFailure) {
+  fake.CommitError = 1;
+  EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 0);
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "Hi JOHN DOE!\x1b[6D\x1b[5C|");
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
+  EXPECT_EQ(fake.StandardOutput, "");
+}
+
+// Once the old screen is deleted, the temporary holds the only whole
+// screen: a rename that fails then leaves it for the next run.
+TEST_F(DosPlatformTest, FailedRenameAfterTheDeleteKeepsTheTemporary) {
+  fake.RenameError = 5;
+  EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 5);
+  EXPECT_EQ(fake.StandardOutput, "Runtime error 005 at ConvertTemplate.\r\n");
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "(none)");
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "Hi JOHN DOE!\x1b[6D\x1b[5C|");
+  // The next run takes it over.
+  fake.RenameError = 0;
+  fake.StandardOutput.clear();
+  EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 0);
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "Hi JOHN DOE!\x1b[6D\x1b[5C|");
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
+}
+
+// The critical errors, which the program's handler turns into failed
+// calls, are the run-time errors of disk and device faults.
+TEST(DosErrorNumber, CriticalErrorsAreTheRuntimeErrorsOfDiskFaults) {
+  const struct {
+    int DosError;
+    int Number;
+  } cases[] = {
+      {19, 150},  // write-protected disk
+      {20, 151},  // unknown unit
+      {21, 152},  // drive not ready
+      {22, 153},  // unknown command
+      {23, 154},  // data error (CRC)
+      {24, 155},  // bad request structure length
+      {25, 156},  // seek error
+      {26, 157},  // unknown media type
+      {27, 158},  // sector not found
+      {28, 159},  // printer out of paper
+      {29, 160},  // write fault
+      {30, 161},  // read fault
+      {31, 162},  // general failure
+      {83, 162},  // failed on the critical error handler's answer
+      {2, 2},    {3, 3}, {4, 4}, {5, 5}, {6, 6}, {12, 12}, {18, 18}, {32, 32}, {80, 80},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosErrorNumber(c.DosError), c.Number) << c.DosError;
+}
+
+// Ctrl-C and Ctrl-Break are ignored and a critical error fails the call
+// that met it: the start-up code's two handlers are installed.
+TEST_F(DosPlatformTest, BreakAndCriticalErrorHandlersAreInstalled) {
+  IgnoreSignalsThatWouldEndTheRun();
+  const std::vector<VectorSet> expected = {{0x23, reinterpret_cast<const void*>(&ZantobelIgnoreBreak)},
+                                           {0x24, reinterpret_cast<const void*>(&ZantobelFailCriticalError)}};
+  EXPECT_EQ(fake.Vectors, expected);
 }
 
 }  // namespace
