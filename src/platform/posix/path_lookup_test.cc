@@ -95,6 +95,25 @@ TEST_F(DosPathTest, NoNameClimbsAboveADrivesRoot) {
   EXPECT_TRUE(host.Exists);
 }
 
+// Every letter from A to Z, in either case, is a drive; the characters
+// beside them are no drive letters but parts of a name.
+TEST_F(DosPathTest, EveryLetterFromAToZIsADrive) {
+  for (const char* letter : {"A", "a", "M", "Z", "z"}) {
+    SCOPED_TRACE(letter);
+    const std::string variable = std::string("ZANTOBEL_DRIVE_") + UpperAscii(letter[0]);
+    setenv(variable.c_str(), dir.Root.c_str(), 1);
+    HostPath host;
+    EXPECT_EQ(ResolveDosPath(std::string(letter) + ":\\DATA\\USER.LST", host), 0);
+    EXPECT_EQ(host.Path, dir.Root + "/data/USER.LST");
+    EXPECT_TRUE(host.Exists);
+    unsetenv(variable.c_str());
+  }
+  for (const char* name : {"@:\\DATA\\USER.LST", "[:\\DATA\\USER.LST", "`:\\DATA\\USER.LST", "{:\\DATA\\USER.LST"}) {
+    HostPath host;
+    EXPECT_EQ(ResolveDosPath(name, host), kDosPathNotFound) << name;
+  }
+}
+
 TEST(DosPath, RelativePathsAndTheRoot) {
   HostPath host;
   EXPECT_EQ(ResolveDosPath("\\", host), 0);
