@@ -128,6 +128,10 @@ std::vector<DosRunResult> DosBoxSession::Run(int time_limit_seconds) {
   const std::string program = DosProgramPath();
   if (!program.empty()) std::filesystem::copy_file(program, Root.Path("ZANTOBEL.COM"));
   std::filesystem::copy_file(SCRDUMP_COM, Root.Path("SCRDUMP.COM"));
+  // LAUNCH.COM only where a run needs it: the tests compare what DOS left on the drive.
+  if (std::any_of(Runs.begin(), Runs.end(), [](const DosRun& run) { return run.Program == "LAUNCH.COM"; })) {
+    std::filesystem::copy_file(LAUNCH_COM, Root.Path("LAUNCH.COM"));
+  }
   std::string batch = "@ECHO OFF\r\nSET PATH=Z:\\;C:\\\r\n";
   for (std::size_t i = 0; i < Runs.size(); ++i) {
     if (i % kRunsPerDirectory == 0) Root.MakeDirectory(HostPath(ResultDirectory(i)));

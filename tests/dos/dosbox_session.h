@@ -35,7 +35,8 @@ struct DosRun {
   int ExpectedExitCode = 0;
   // False: standard output is not redirected, so it goes to the screen.
   bool RedirectOutput = true;
-  // Run instead of ZANTOBEL.COM (SCRDUMP.COM or a batch command), for testing the harness.
+  // Run instead of ZANTOBEL.COM: SCRDUMP.COM or a batch command, for testing the harness;
+  // LAUNCH.COM, which runs ZANTOBEL.COM as DOS would after other programs; MEASURE.COM.
   std::string Program = "ZANTOBEL.COM";
 };
 

@@ -101,6 +101,7 @@ void FinishHeap() {
   while (*deepest == kPaint) ++deepest;
   WriteNumber("image and data bytes: ", reinterpret_cast<std::uintptr_t>(__heap_start) - 0x100);
   WriteNumber("heap peak bytes: ", static_cast<std::uintptr_t>(heap.Peak - __heap_start));
+  WriteNumber("heap bytes at the end: ", static_cast<std::uintptr_t>(heap.Top - __heap_start));
   WriteNumber("stack peak bytes: ", 0x10000 - reinterpret_cast<std::uintptr_t>(deepest));
   WriteNumber("segment peak bytes: ",
               0x10000 - reinterpret_cast<std::uintptr_t>(deepest) + reinterpret_cast<std::uintptr_t>(heap.Peak));

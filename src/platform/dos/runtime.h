@@ -15,7 +15,8 @@ inline constexpr std::size_t kStackReserve = 16 * 1024;
 // Sets the heap up below the stack's reserve; called once at start-up.
 void StartHeap();
 
-// At the end of a run: a measuring build reports its peak use of the segment.
+// At the end of a run: a measuring build reports its peak use of the
+// segment, and what the heap still holds once the run has freed its memory.
 void FinishHeap();
 
 }  // namespace zantobel
