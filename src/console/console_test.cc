@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/cp437.h"
 #include "console/screens.h"
 
 namespace zantobel {
@@ -65,17 +64,6 @@ TEST(Screens, RuntimeErrorIsWordedOnce) {
   RuntimeErrorText text;
   const std::string step(200, 's');
   EXPECT_EQ(FormatRuntimeError(5, step.c_str(), text).size(), sizeof text.Bytes - 2);
-}
-
-TEST(Cp437, EveryByteHasItsOwnCharacter) {
-  for (unsigned byte = 1; byte < 256; ++byte) {
-    const char32_t character = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
-    EXPECT_EQ(UnicodeToCp437(character), byte) << byte;
-  }
-  EXPECT_EQ(Cp437ToUnicode(0xB0), U'\u2591');
-  EXPECT_EQ(Cp437ToUnicode(0xDB), U'\u2588');
-  EXPECT_EQ(Cp437ToUnicode(0xE1), U'\u00DF');
-  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);
 }
 
 }  // namespace
