@@ -1,3 +1,4 @@
+// DOS, for the host-built tests: the int 21h and int 10h double (see fake_dos.h).
 #include "platform/dos/fake_dos.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// DOS: names as DOS takes them, and what a handle is.
 #include "platform/dos/name.h"
 
 #include "platform/dos/calls.h"

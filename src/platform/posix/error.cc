@@ -1,3 +1,4 @@
+// POSIX: the DOS error number of an errno value, from one table.
 #include "platform/error.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// POSIX: reading and writing open files, through their descriptors.
 #include "platform/file_io.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// POSIX: opening the BBS's files for reading by their DOS names, found as DOS would find them.
 #include "platform/open_file.h"
 
 #include <fcntl.h>

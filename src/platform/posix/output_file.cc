@@ -1,3 +1,4 @@
+// POSIX: the produced screen, replaced atomically (see output_file.h).
 #include "platform/output_file.h"
 
 #include <fcntl.h>

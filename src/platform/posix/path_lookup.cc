@@ -1,3 +1,4 @@
+// POSIX: DOS paths found on a file system that tells case apart (see path_lookup.h).
 #include "platform/posix/path_lookup.h"
 
 #include <dirent.h>

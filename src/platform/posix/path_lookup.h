@@ -1,4 +1,4 @@
-// Finding a DOS path on a file system that tells case apart.
+// POSIX: finding a DOS path on a file system that tells case apart.
 //
 // BBS software writes its paths the DOS way: "\" between directories and
 // names in any case. ResolveDosPath turns such a path into a host path the

@@ -1,3 +1,4 @@
+// POSIX: DOS paths found in any case, with drive letters.
 #include "platform/posix/path_lookup.h"
 
 #include <gtest/gtest.h>

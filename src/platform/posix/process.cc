@@ -1,3 +1,4 @@
+// POSIX: the process's end, and the signals that must not end it.
 #include "platform/process.h"
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Inside the platform layer only: a system call repeated while a signal
+// POSIX, inside the platform only: a system call repeated while a signal
 // interrupts it.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The text screen of the POSIX platform: a terminal, given the CP437 text
+// POSIX: the text screen is a terminal, given the CP437 text
 // as UTF-8 and the colours as ANSI SGR codes. The same bytes go out
 // whether or not standard output is a terminal.
 #include "platform/text_screen.h"
