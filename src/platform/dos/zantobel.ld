@@ -9,7 +9,8 @@ SECTIONS
   . = 0x100;
   __image_start = .;
   .text : { KEEP(*(.text.entry)) *(.text .text.*) }
-  .rodata : { *(.rodata .rodata.*) }
+  /* The most aligned read-only data first: no padding between the pieces. */
+  .rodata : { *(SORT_BY_ALIGNMENT(.rodata*)) }
   .init_array : {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
