@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         switches};
 
   Console console;
-  console.Fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  console.Screen.Output = FileHandle{open("/dev/null", O_WRONLY | O_CLOEXEC)};
   const int status = RunAfterSelfCheck(SplitDosWords(arguments), console);
-  close(console.Fd);
+  close(console.Screen.Output.Number);
 
   // An orderly stop or a DOS error number, and never a temporary file left behind.
   if (status != 0 && status != 2 && status != 3 && status != 5 && status != 100 && status != 101) std::abort();
