@@ -2,15 +2,18 @@
 //
 // The build stamps into the binary a checksum of its read-only loadable
 // segments (code, read-only data and the ELF headers, with the ELF header's
-// three fields about section headers taken as zero), computed from the
-// file. Every run computes the same checksum over those segments as they
-// are loaded in memory, so the check needs no access to the program's file
-// and no /proc. Stripping symbols or debug information and adding a debug
-// link change only section headers and sections that are not loaded, so a
-// packaged binary still passes; any changed byte of code or read-only data
-// fails. Each step of the checksum is a one-to-one function of its state,
-// so a single changed byte always changes the result. The stamp itself
-// lies in writable data, outside what it covers.
+// three fields about section headers taken as zero) and of what the loader
+// leaves as it is of the dynamic section (every entry's tag, and the values
+// that are no addresses), computed from the file. Every run computes the
+// same checksum over those bytes as they are loaded in memory, so the check
+// needs no access to the program's file and no /proc. Stripping symbols or
+// debug information and adding a debug link change only section headers
+// and sections that are not loaded, so a packaged binary still passes; any
+// changed byte of code or read-only data fails, and so does a changed tag
+// (which could make the loader skip the static constructors) or size of
+// the dynamic section. Each step of the checksum is a one-to-one function
+// of its state, so a single changed byte of the segments always changes the
+// result. The stamp itself lies in writable data, outside what it covers.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +35,9 @@ bool ProgramIsIntact();
 // The checksum that the stamp holds, over segments.
 std::uint64_t ProgramChecksum(const ProgramSegments& segments);
 
-// The read-only loadable segments of the 64-bit little-endian ELF file held
-// in file, as its program headers describe them. Nothing when file is no such ELF file.
+// The read-only loadable segments and the dynamic section of the 64-bit
+// little-endian ELF file held in file, as its program headers describe
+// them. Nothing when file is no such ELF file.
 std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file);
 
 // The offset of the stamp's value in file, when the stamp's marker is

@@ -21,12 +21,15 @@ inline constexpr std::size_t kMaxProgramSegments = 16;
 struct ProgramSegments {
   std::array<ProgramSegment, kMaxProgramSegments> Segment;
   std::size_t Count = 0;
+  // The dynamic section of an ELF program, which tells the loader what to
+  // run at start; it lies in writable data. Empty where there is none.
+  std::span<const std::uint8_t> DynamicSection;
 };
 
 // The read-only loadable segments of the running program, in the order of
 // its program headers, with the bytes as they stand in memory (on DOS, the
-// one image of the .COM up to its writable data). Needs no access to the
-// program's file. None when they cannot be found.
+// one image of the .COM up to its writable data), and its dynamic section.
+// Needs no access to the program's file. None when they cannot be found.
 ProgramSegments LoadedReadOnlySegments();
 
 }  // namespace zantobel

@@ -13,6 +13,9 @@ inline constexpr FileHandle kStandardOutput = 1;
 // The program, its stack and its buffers share one 64 KB segment.
 inline constexpr std::size_t kFileBufferSize = 2 * 1024;
 
+// A .COM is loaded as it stands in the file: there is no dynamic section.
+inline constexpr bool kProgramHasDynamicSection = false;
+
 // Only code characters below 128 have a table entry (every listed code is
 // ASCII); the others are unlisted without one.
 inline constexpr std::size_t kCodeLookupSize = 128;

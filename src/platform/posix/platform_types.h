@@ -13,6 +13,10 @@ inline constexpr FileHandle kStandardOutput = 1;
 // Large buffers make one system call per 128 KiB of template or screen.
 inline constexpr std::size_t kFileBufferSize = 128 * 1024;
 
+// The program is an ELF file that the dynamic loader starts: the self-check
+// covers its dynamic section too.
+inline constexpr bool kProgramHasDynamicSection = true;
+
 // Every code character has its replacement in one table, looked up directly.
 inline constexpr std::size_t kCodeLookupSize = 256;
 
