@@ -56,7 +56,8 @@ struct FakeDos {
   std::vector<std::string> Calls;   // what changed files, in order (closes of created files only)
   std::size_t DiskRoom = SIZE_MAX;  // bytes the disk still takes
   bool CommitFails = false;
-  std::map<std::string, int> OpenFails;  // name -> DOS error number
+  std::map<std::string, int> OpenFails;             // name -> DOS error number
+  std::map<std::string, std::size_t> CutAfterRead;  // name -> the size it is cut to after a read of it
   std::set<std::string> Devices = {"NUL", "CON", "AUX", "PRN"};
 };
 
@@ -160,6 +161,9 @@ void Dispatch(DosRegisters& r) {
                   static_cast<std::uint8_t*>(const_cast<void*>(r.DsDx)));
       handle->second.Position += static_cast<std::uint32_t>(count);
       r.AX = static_cast<std::uint16_t>(count);
+      if (auto cut = dos->CutAfterRead.find(handle->second.Name); cut != dos->CutAfterRead.end()) {
+        dos->Files[handle->second.Name].Contents.resize(cut->second);
+      }
       return;
     }
     case 0x40: {
@@ -300,6 +304,15 @@ TEST_F(DosPlatformTest, FullDiskIs101AndKeepsTheOldScreen) {
     EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
     EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
   }
+}
+
+TEST_F(DosPlatformTest, TemplateCutWhileItIsReadIs100AndKeepsTheOldScreen) {
+  fake.Files["INFO.ANS"].Contents = ToBytes(std::string(5000, 'x') + "@N");
+  fake.CutAfterRead["INFO.ANS"] = 3000;  // after the first block of 2 KB
+  EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 100);
+  EXPECT_EQ(fake.StandardOutput, "Runtime error 100 at ConvertTemplate.\r\n");
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
 }
 
 TEST_F(DosPlatformTest, FailedCommitIs101AndKeepsTheOldScreen) {
