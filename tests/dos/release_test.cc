@@ -169,6 +169,7 @@ TEST(DosRelease, ArchiveHoldsTheProgramAndItsTexts) {
   EXPECT_NE(Text(manual).find(std::string("ZANTOBEL ") + kVersion), std::string::npos);
   EXPECT_NE(Text(manual).find("ZANTOBEL.COM @R INFO.ANS INFO.ANS -ap"), std::string::npos);
   EXPECT_NE(Text(manual).find("$$$"), std::string::npos);
+  EXPECT_NE(Text(manual).find("Runtime error 002 at ConvertTemplate."), std::string::npos);
   EXPECT_EQ(Text(manual).find("ZANTOBEL_DRIVE_C"), std::string::npos);
 
   const std::vector<std::string> description_lines = DosLines(Staged("FILE_ID.DIZ"));
