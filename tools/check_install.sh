@@ -3,9 +3,10 @@
 # cmake --install (plain and stripped) and the Debian package each give a
 # zantobel that passes its self-check and makes the sample screen, and a
 # zantobel-check that passes the sample template, and the sample board,
-# which the commands of zantobel(1)'s EXAMPLES try as they stand; lintian
-# accepts the package; and, run as root, the package installs with dpkg,
-# works from /usr/bin and removes cleanly.
+# which the commands of zantobel(1)'s EXAMPLES try as they stand; cpack
+# leaves the list of files that cmake --install wrote, with which the
+# README uninstalls; lintian accepts the package; and, run as root, the
+# package installs with dpkg, works from /usr/bin and removes cleanly.
 #   tools/check_install.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -122,6 +123,7 @@ for prefix in plain stripped; do
   check_programs "$work/$prefix/bin" "installed ($prefix)"
   try_sample "$work/$prefix/bin" "$work/$prefix/share/doc/zantobel/examples" "installed ($prefix)"
 done
+cp "$build/install_manifest.txt" "$work/manifest"
 
 echo "== the Debian package"
 (cd "$build" && cpack -G DEB -B "$work/package" > /dev/null)
@@ -132,6 +134,18 @@ dpkg-deb -x "$deb" "$work/unpacked"
 installed_files "$work/unpacked/usr"
 check_programs "$work/unpacked/usr/bin" "$(basename "$deb")"
 try_sample "$work/unpacked/usr/bin" "$work/unpacked/usr/share/doc/zantobel/examples" "$(basename "$deb")"
+
+echo "== uninstalling what cmake --install installed"
+# The README's way: the list in install_manifest.txt, which cpack must leave as it was.
+cmp "$work/manifest" "$build/install_manifest.txt" ||
+  { echo "cpack changed install_manifest.txt, with which the README uninstalls" >&2; exit 1; }
+xargs rm < "$build/install_manifest.txt"
+if [ -n "$(find "$work/stripped" -type f)" ]; then
+  echo "left behind by the uninstall:" >&2
+  find "$work/stripped" -type f >&2
+  exit 1
+fi
+echo "the list of files cmake --install wrote removes them all"
 
 echo "== lintian"
 # Errors and warnings fail; info tags are shown (the overrides file, if any, gives each one's reason).
