@@ -439,6 +439,25 @@ TEST(DosProgram, ReadOnlyBbsFiles) {
   EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OUT.ANS"});
 }
 
+// DOSBox run by a host user who may not write the afiles directory refuses
+// the temporary file, and says so as file not found: 002, which the DOS
+// manual lists; the previous screen stays.
+TEST(DosProgram, AfilesDirectoryTheHostRefusesIsRuntimeError002) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  session.AsUnprivilegedUser = true;
+  WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
+  session.Root.Write("BBS/INFO.ANS", "@N");
+  session.Root.Write("BBS/AFILES/OLD.ANS", "the previous screen");
+  session.Add(Program("\\BBS", "1 INFO.ANS OLD.ANS", 2));
+  session.Add(Program("\\BBS", "1 INFO.ANS NEW.ANS", 2));
+  std::filesystem::permissions(session.Root.Path("BBS/AFILES"), std::filesystem::perms(0555));
+  ExpectEveryRun(session, session.Run(),
+                 [](std::size_t) { return FatalBytes("Runtime error 002 at ConvertTemplate.\r\n"); });
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OLD.ANS"), "the previous screen");
+  EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OLD.ANS"});
+}
+
 // Files past 64 KB: a caller whose record lies 200 KB into user.lst, and a
 // template of 300 KB; the screen must be the Linux build's.
 TEST(DosProgram, LargeFiles) {
