@@ -364,9 +364,19 @@ TEST(RealBoard, InPlaceRewriteTouchesNoOtherFile) {
       std::remove(board.bbs.Dir.Path(c.LinkedTo).c_str());
       ASSERT_EQ(link(board.bbs.Dir.Path("AFILES/out.ans").c_str(), board.bbs.Dir.Path(c.LinkedTo).c_str()), 0);
     }
-    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, {});
+    // Refused at once, not after waiting for a lock that a viewer holds.
+    const int viewer = open(board.bbs.Dir.Path("AFILES/out.ans").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(viewer, LOCK_SH), 0);
+    const std::string log = board.bbs.Dir.Path("flock.log");
+    board.bbs.Dir.Write("flock.log", "");
+    chmod(log.c_str(), 0666);  // the run's own user writes it
+    RunOptions traced;
+    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
+    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, traced);
+    close(viewer);
     EXPECT_EQ(run.ExitStatus, 5);
     EXPECT_EQ(run.Console, kRefused);
+    EXPECT_EQ(board.bbs.Dir.Read("flock.log").find("flock("), std::string::npos) << board.bbs.Dir.Read("flock.log");
     EXPECT_EQ(board.bbs.Screen(), "@N, the previous screen");
     EXPECT_EQ(board.bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
   }

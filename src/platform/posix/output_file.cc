@@ -226,13 +226,14 @@ int RewriteInPlace(OutputFile& output) {
   const int fd = RetryWhileInterrupted(
       [&] { return open(output.FinalPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosErrorNumber(errno);
-  int error = WaitForLock(fd) == Lock::kTaken ? 0 : kDosAccessDenied;
+  // A screen that must stay as it is is refused at once, not after a wait for its lock.
   struct stat info, source;
-  if (error == 0 && fstat(fd, &info) != 0) error = DosErrorNumber(errno);
+  int error = fstat(fd, &info) != 0 ? DosErrorNumber(errno) : 0;
   if (error == 0 && (!S_ISREG(info.st_mode) || info.st_nlink != 1)) error = kDosAccessDenied;
   if (error == 0 && output.SourceFd >= 0 && fstat(output.SourceFd, &source) == 0 && SameFile(info, source)) {
     error = kDosAccessDenied;
   }
+  if (error == 0 && WaitForLock(fd) != Lock::kTaken) error = kDosAccessDenied;
   if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = DosErrorNumber(errno);
   if (error != 0) {
     close(fd);
