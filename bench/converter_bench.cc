@@ -29,6 +29,7 @@ void Convert(benchmark::State& state, const std::string& art) {
   for (auto _ : state) {
     lseek(in, 0, SEEK_SET);
     TemplateReader reader = MakeReader(FileHandle{in});
+    reader.Unread = art.size();
     BufferedWriter writer = MakeWriter(FileHandle{out});
     if (ConvertStream(reader, writer, codes, {}) != 0) std::abort();
   }

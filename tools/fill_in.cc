@@ -4,6 +4,7 @@
 //   @DATE@           its release date as YYYY-MM-DD
 //   @RELEASE_TIME@   its release date as a Debian changelog writes it
 //   @CODES@          a line that becomes the rows of the manual page's code table
+//                    (code; field; shown as; columns)
 //   @NAME@           any NAME=VALUE given on the command line
 //
 //   zantobel_fill TEMPLATE OUTPUT [NAME=VALUE ...]
@@ -80,16 +81,26 @@ std::string Row(const CodeEntry& entry) {
   return {};
 }
 
+// The columns a code's value takes, from the narrowest to the widest value
+// its field can hold: the room the art leaves it.
+std::string Columns(const CodeEntry& entry, const ReplacementTable& narrowest, const ReplacementTable& widest) {
+  const auto index = static_cast<std::uint8_t>(entry.Code);
+  return std::to_string(narrowest[index].Length) + " to " + std::to_string(widest[index].Length);
+}
+
 // The rows by the offset of the field, ratios last in the table's order.
 std::string CodeRows() {
+  const ReplacementTable narrowest = NarrowestCodes();
+  const ReplacementTable widest = WidestCodes();
+  const auto row = [&](const CodeEntry& entry) { return Row(entry) + ";" + Columns(entry, narrowest, widest) + "\n"; };
   std::string rows;
   for (std::size_t offset = 0; offset < kUserRecordSize; ++offset) {
     for (const CodeEntry& entry : CodeTable()) {
-      if (entry.ShownAs != Rendering::kRatio && entry.Source.Offset == offset) rows += Row(entry) + "\n";
+      if (entry.ShownAs != Rendering::kRatio && entry.Source.Offset == offset) rows += row(entry);
     }
   }
   for (const CodeEntry& entry : CodeTable()) {
-    if (entry.ShownAs == Rendering::kRatio) rows += Row(entry) + "\n";
+    if (entry.ShownAs == Rendering::kRatio) rows += row(entry);
   }
   return rows;
 }

@@ -1,6 +1,8 @@
 # Writes the DOS release archive (run by packaging/dos/CMakeLists.txt with
 # cmake -P): the program, the manual page rendered for DOS and FILE_ID.DIZ,
-# staged in STAGE, dated at the release date, zipped into ARCHIVE.
+# staged in STAGE, dated at the release date, zipped into ARCHIVE without
+# extra fields (-X: no builder's times, user or group), so that every
+# builder makes the same bytes.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed ERROR_VARIABLE errors)
   if(failed OR NOT errors STREQUAL "")
@@ -39,6 +41,8 @@ set(ENV{TZ} UTC)
 set(files ZANTOBEL.COM ZANTOBEL.DOC FILE_ID.DIZ)
 foreach(file IN LISTS files)
   run(touch -d "${CMAKE_MATCH_3}-${month}-${CMAKE_MATCH_1} 12:00:00" ${STAGE}/${file})
+  # The archive keeps each file's mode: the same one whatever the builder's umask.
+  file(CHMOD ${STAGE}/${file} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()
 file(REMOVE ${ARCHIVE})
 execute_process(COMMAND ${ZIP} -X -q -9 ${ARCHIVE} ${files} WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE failed)

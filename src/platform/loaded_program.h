@@ -21,12 +21,21 @@ inline constexpr std::size_t kMaxProgramSegments = 16;
 struct ProgramSegments {
   std::array<ProgramSegment, kMaxProgramSegments> Segment;
   std::size_t Count = 0;
+  // The tables that tell the system's loader what to run at start (an ELF
+  // program's dynamic section); they lie in writable data. Empty where the
+  // program has none.
+  std::span<const std::uint8_t> LoaderTables;
 };
 
 // The read-only loadable segments of the running program, in the order of
 // its program headers, with the bytes as they stand in memory (on DOS, the
-// one image of the .COM up to its writable data). Needs no access to the
-// program's file. None when they cannot be found.
+// one image of the .COM up to its writable data), and its loader tables.
+// Needs no access to the program's file. None when they cannot be found.
 [[nodiscard]] ProgramSegments LoadedReadOnlySegments();
+
+// The self-check's state (base/checksum.h) with what the loader leaves as
+// the file has it of loader_tables mixed in: what each entry is, and the
+// values that are no addresses the loader fills in.
+[[nodiscard]] std::uint64_t MixLoaderTables(std::uint64_t state, std::span<const std::uint8_t> loader_tables);
 
 }  // namespace zantobel

@@ -205,13 +205,14 @@ int ConvertWith(TemplateReader& reader, BufferedWriter& writer, const Replacemen
       HandleNextByte(conversion);
     }
   }
+  // What is gathered of a template that could not be read whole is not
+  // written: a screen rewritten in place keeps more of its old bytes.
+  if (reader.Failed) return kDosDiskReadError;
   if (switches.PauseSwitch) {
     WriteAscii(writer, "\r\n@9\r\n");
     Record(conversion, PieceKind::kSwitchCode, Consumed(reader), 6);
   }
-  const bool written = FlushWriter(writer);
-  if (reader.Failed) return kDosDiskReadError;
-  return written ? 0 : kDosDiskWriteError;
+  return FlushWriter(writer) ? 0 : kDosDiskWriteError;
 }
 
 }  // namespace

@@ -56,9 +56,9 @@ inline constexpr std::size_t kTraceBatch = 4096;
 
 // Converts everything reader holds into writer, with codes giving every
 // code's replacement, and flushes writer. Returns 0, kDosDiskReadError when
-// the template could not be read, or kDosDiskWriteError when the screen
-// could not be written. When trace is given, each stretch written is
-// recorded there.
+// the template could not be read whole (writer is then not flushed), or
+// kDosDiskWriteError when the screen could not be written. When trace is
+// given, each stretch written is recorded there.
 int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
                   ConversionSwitches switches, ConversionTrace* trace = nullptr);
 

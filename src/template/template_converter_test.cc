@@ -20,6 +20,15 @@ int MemoryFile(std::string_view bytes) {
   return fd;
 }
 
+// A reader of the file fd from its start, which knows the file's size as
+// the program's reader of a template does.
+TemplateReader ReaderOf(int fd, std::size_t buffer) {
+  TemplateReader reader = MakeReader(FileHandle{fd}, buffer);
+  reader.Unread = static_cast<std::uint64_t>(lseek(fd, 0, SEEK_END));
+  lseek(fd, 0, SEEK_SET);
+  return reader;
+}
+
 std::string Contents(int fd) {
   std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
   EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
@@ -47,7 +56,7 @@ constexpr std::size_t kLargeBuffer = 4096;
 std::string Convert(std::string_view template_bytes, ConversionSwitches switches = {}, std::size_t buffer = 3) {
   const int in = MemoryFile(template_bytes);
   const int out = memfd_create("screen", MFD_CLOEXEC);
-  TemplateReader reader = MakeReader(FileHandle{in}, buffer);
+  TemplateReader reader = ReaderOf(in, buffer);
   BufferedWriter writer = MakeWriter(FileHandle{out}, buffer);
   EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), switches), 0);
   std::string screen = Contents(out);
@@ -55,7 +64,7 @@ std::string Convert(std::string_view template_bytes, ConversionSwitches switches
 
   lseek(in, 0, SEEK_SET);
   std::vector<std::uint8_t> traced_screen;
-  TemplateReader traced_reader = MakeReader(FileHandle{in}, buffer);
+  TemplateReader traced_reader = ReaderOf(in, buffer);
   BufferedWriter traced_writer = MakeMemoryWriter(traced_screen, buffer);
   ConversionTrace trace;
   EXPECT_EQ(ConvertStream(traced_reader, traced_writer, TestCodes(), switches, &trace), 0);
@@ -238,7 +247,7 @@ TEST(TemplateConverter, TraceSaysWhereEveryStretchOfTheScreenComesFrom) {
     SCOPED_TRACE(buffer);
     const int in = MemoryFile(template_bytes);
     std::vector<std::uint8_t> screen;
-    TemplateReader reader = MakeReader(FileHandle{in}, buffer);
+    TemplateReader reader = ReaderOf(in, buffer);
     BufferedWriter writer = MakeMemoryWriter(screen, buffer);
     ConversionTrace trace;
     ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {true, true}, &trace), 0);
@@ -280,7 +289,7 @@ TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
     into.BytesBeforePieces &= into.Written == into.Screen->size();
   };
   const int in = MemoryFile(template_bytes);
-  TemplateReader reader = MakeReader(FileHandle{in}, 4096);
+  TemplateReader reader = ReaderOf(in, 4096);
   BufferedWriter writer = MakeMemoryWriter(screen, 4096);
   ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {}, &trace), 0);
   close(in);
@@ -293,7 +302,7 @@ TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
   // The same pieces as a trace that keeps them all.
   const int again = MemoryFile(template_bytes);
   std::vector<std::uint8_t> whole_screen;
-  TemplateReader whole_reader = MakeReader(FileHandle{again}, 4096);
+  TemplateReader whole_reader = ReaderOf(again, 4096);
   BufferedWriter whole_writer = MakeMemoryWriter(whole_screen, 4096);
   ConversionTrace whole;
   ASSERT_EQ(ConvertStream(whole_reader, whole_writer, TestCodes(), {}, &whole), 0);
@@ -317,9 +326,17 @@ TEST(TemplateConverter, FailedReadsAndWritesAreReported) {
   EXPECT_EQ(ConvertStream(reader, writer, TestCodes(), {}), kDosDiskReadError);
   close(unreadable);
 
+  // A template that ends before the size it had when it was opened has been cut while it was read.
+  const int cut = MemoryFile("Hello @w");
+  TemplateReader cut_reader = ReaderOf(cut, kLargeBuffer);
+  ASSERT_EQ(ftruncate(cut, 5), 0);
+  BufferedWriter cut_writer = MakeWriter(FileHandle{out}, kLargeBuffer);
+  EXPECT_EQ(ConvertStream(cut_reader, cut_writer, TestCodes(), {}), kDosDiskReadError);
+  close(cut);
+
   const int in = MemoryFile("Hello");
   const int read_only = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);  // not open for writing
-  TemplateReader good_reader = MakeReader(FileHandle{in}, kLargeBuffer);
+  TemplateReader good_reader = ReaderOf(in, kLargeBuffer);
   BufferedWriter failing_writer = MakeWriter(FileHandle{read_only}, kLargeBuffer);
   EXPECT_EQ(ConvertStream(good_reader, failing_writer, TestCodes(), {}), kDosDiskWriteError);
   close(in);

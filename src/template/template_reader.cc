@@ -30,7 +30,9 @@ bool RefillReader(TemplateReader& reader) {
   const long got = wanted == 0 ? 0 : ReadSome(reader.Fd, reader.Buffer.get(), wanted);
   if (got <= 0) {
     reader.Exhausted = true;
-    reader.Failed = got < 0;
+    // A failed read, or a file that ends before the size it had when opened:
+    // it was cut while being read, and what was read is no whole template.
+    reader.Failed = wanted != 0;
     return false;
   }
   reader.End = static_cast<std::size_t>(got);

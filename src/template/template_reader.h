@@ -29,13 +29,15 @@ struct TemplateReader {
   std::uint64_t BufferStart = 0;  // the template offset of Buffer[0]
   // What is left of the size the file had when it was opened: no more is
   // read, so a file that grows, or one of /proc that says 0 and has
-  // endless bytes, is read as it stood.
+  // endless bytes, is read as it stood. A file that ends sooner has been
+  // cut while it was read, which fails the read.
   std::uint64_t Unread = UINT64_MAX;
   bool Exhausted = false;  // the file has no more bytes (or a read failed)
-  bool Failed = false;     // a read failed
+  bool Failed = false;     // a read failed, or the file ended before its size
 };
 
-// A reader of fd with a buffer of capacity bytes; set Unread to the file's size.
+// A reader of fd with a buffer of capacity bytes; set Unread to the file's
+// size as it was opened (OpenForReading gives it).
 TemplateReader MakeReader(FileHandle fd, std::size_t capacity = kReadBufferSize);
 
 // A reader of bytes held in memory.

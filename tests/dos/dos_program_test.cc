@@ -303,6 +303,56 @@ TEST(DosProgram, DriveLetters) {
   }
 }
 
+// Names that DOS takes in its own way, held against the Linux build on a
+// copy of the same boards: a colon inside a path is no path, and a name's
+// trailing dot is no part of it.
+TEST(DosProgram, NamesAsTheLinuxBuildTakesThem) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  const char* const tails[] = {
+      "1 INFO.ANS C:OUT.ANS", "1 INFO.ANS X:Y",    "1 INFO.ANS :OUT.ANS",    "1 INFO.ANS SUB\\C:X",
+      "1 IN:FO.ANS OUT.ANS",  "1 INFO.ANS TRAIL.", "1 INFO.ANS SUB.\\X.ANS", "1 INFO.ANS OUT.ANS",
+  };
+  for (std::size_t i = 0; i < std::size(tails); ++i) {
+    const std::string board = Numbered("N", i);
+    WriteBoard(session.Root, board, {NumberedUser(0), NumberedUser(1)});
+    session.Root.Write(board + "/INFO.ANS", "@N");
+    session.Root.MakeDirectory(board + "/AFILES/SUB");
+  }
+  TempDir linux_root;
+  std::filesystem::copy(session.Root.Root, linux_root.Root, std::filesystem::copy_options::recursive);
+  RunOptions options;
+  options.Environment = {{"ZANTOBEL_DRIVE_C", linux_root.Root}};
+  std::vector<ProgramRun> linux_runs;
+  for (std::size_t i = 0; i < std::size(tails); ++i) {
+    std::istringstream split(tails[i]);
+    std::vector<std::string> words;
+    for (std::string word; split >> word;) words.push_back(word);
+    linux_runs.push_back(RunProgram(linux_root.Path(Numbered("N", i)), words, options));
+    session.Add(Program("\\" + Numbered("N", i), tails[i], linux_runs.back().ExitStatus));
+  }
+  const std::vector<DosRunResult> results = session.Run();
+  ASSERT_EQ(results.size(), std::size(tails));
+  for (std::size_t i = 0; i < std::size(tails); ++i) {
+    SCOPED_TRACE(tails[i]);
+    ExpectRun(results[i], session.Runs[i], linux_runs[i].Console);
+    for (const char* afiles : {"/AFILES", "/AFILES/SUB"}) {
+      const std::string directory = Numbered("N", i) + afiles;
+      std::vector<std::string> linux_names;
+      for (const auto& entry : std::filesystem::directory_iterator(linux_root.Path(directory)))
+        linux_names.push_back(entry.path().filename().string());
+      std::sort(linux_names.begin(), linux_names.end());
+      EXPECT_EQ(Listing(session, directory), linux_names);
+      for (const std::string& name : linux_names) {
+        if (name == "SUB") continue;
+        EXPECT_EQ(FileOrNone(session, directory + "/" + name), ReadHostFile(linux_root.Path(directory + "/" + name)));
+      }
+    }
+  }
+  EXPECT_EQ(linux_runs[0].ExitStatus, 3);
+  EXPECT_TRUE(std::filesystem::exists(linux_root.Path(Numbered("N", 5) + "/AFILES/TRAIL")));
+}
+
 // The screen is replaced through a temporary file named from its base name
 // with the extension $$$, which a run that died may have left behind.
 TEST(DosProgram, ScreenReplacement) {
@@ -387,6 +437,25 @@ TEST(DosProgram, ReadOnlyBbsFiles) {
   ExpectEveryRun(session, session.Run(), [](std::size_t) { return BannerBytes(); });
   EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OUT.ANS"), "@!User 1");
   EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OUT.ANS"});
+}
+
+// DOSBox run by a host user who may not write the afiles directory refuses
+// the temporary file, and says so as file not found: 002, which the DOS
+// manual lists; the previous screen stays.
+TEST(DosProgram, AfilesDirectoryTheHostRefusesIsRuntimeError002) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  DosBoxSession session;
+  session.AsUnprivilegedUser = true;
+  WriteBoard(session.Root, "BBS", {NumberedUser(0), NumberedUser(1)});
+  session.Root.Write("BBS/INFO.ANS", "@N");
+  session.Root.Write("BBS/AFILES/OLD.ANS", "the previous screen");
+  session.Add(Program("\\BBS", "1 INFO.ANS OLD.ANS", 2));
+  session.Add(Program("\\BBS", "1 INFO.ANS NEW.ANS", 2));
+  std::filesystem::permissions(session.Root.Path("BBS/AFILES"), std::filesystem::perms(0555));
+  ExpectEveryRun(session, session.Run(),
+                 [](std::size_t) { return FatalBytes("Runtime error 002 at ConvertTemplate.\r\n"); });
+  EXPECT_EQ(FileOrNone(session, "BBS/AFILES/OLD.ANS"), "the previous screen");
+  EXPECT_EQ(Listing(session, "BBS/AFILES"), std::vector<std::string>{"OLD.ANS"});
 }
 
 // Files past 64 KB: a caller whose record lies 200 KB into user.lst, and a

@@ -347,6 +347,41 @@ TEST(Faults, TemplateReadInterruptedOrClosedWithAnError) {
   }
 }
 
+// A SysOp saves a shorter template while a caller's screen is made from
+// it: the run reads no further than the size the template had when opened,
+// and a template that ends before that is a read error. Nothing of either
+// template is published.
+TEST(Faults, TemplateCutWhileItIsReadPublishesNothing) {
+  std::string art;
+  while (art.size() < 1500000) art += "\x1b[0;1;34m\xdb\xdb\xb2\xb1\xb0 @N\x1b[5C|\r\n";
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    BbsDirectory bbs;
+    bbs.WriteTemplate(art);
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    // The second read of the template waits two seconds; it is cut meanwhile.
+    const std::string log = bbs.Dir.Path("read.log");
+    RunOptions paused;
+    paused.WithoutUnnamedFiles = without_unnamed_files;
+    paused.UnderStrace = {
+        "-f", "-o", log, "-P", "info.ans", "-e", "trace=read", "-e", "inject=read:delay_enter=2000000:when=2"};
+    const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, paused);
+    bool second_read = false;
+    for (int wait = 0; wait < 20000 && !second_read; ++wait) {
+      usleep(1000);
+      const std::string calls = bbs.Dir.Exists("read.log") ? bbs.Dir.Read("read.log") : "";
+      second_read = calls.find("read(", calls.find("read(") + 1) != std::string::npos;
+    }
+    ASSERT_EQ(truncate(bbs.Dir.Path("info.ans").c_str(), 100000), 0);
+    const ProgramRun run = FinishProgram(started);
+    ASSERT_TRUE(second_read) << bbs.Dir.Read("read.log");
+    EXPECT_EQ(run.ExitStatus, 100);
+    EXPECT_EQ(run.Console, FatalBytes("Runtime error 100 at ConvertTemplate.\r\n"));
+    EXPECT_EQ(bbs.Screen(), "the previous screen");
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+  }
+}
+
 TEST(Faults, UserFileOneByteShortOfARecord) {
   BbsDirectory bbs(3);
   Bytes users = ReadFileBytes(bbs.Dir.Path("DATA/USER.LST"));

@@ -45,6 +45,81 @@ TEST(Files, NamesAreFoundInAnyCase) {
   EXPECT_EQ(dir.Read("bbs/afiles/New.ANS"), "User 1");
 }
 
+// As DOS takes a name: a colon anywhere but after a drive letter at the
+// start is no path (003), and a name's trailing dots are no part of it.
+// Names are not cut to 8.3, though: the host's own may be longer.
+TEST(Files, NamesAsDosTakesThem) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* AfilesPath;  // in status.dat
+    int Status;
+    std::string Console;
+    std::vector<std::string> Afiles;  // what AFILES holds after the run
+  } cases[] = {
+      {"a drive inside the screen's path",
+       {"1", "info.ans", "C:OUT.ANS"},
+       "AFILES\\",
+       3,
+       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
+       {}},
+      {"a colon inside the screen's name",
+       {"1", "info.ans", "OUT:ANS"},
+       "AFILES\\",
+       3,
+       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
+       {}},
+      {"a colon at the start",
+       {"1", "info.ans", ":OUT.ANS"},
+       "AFILES\\",
+       3,
+       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
+       {}},
+      {"a colon in the template's name",
+       {"1", "in:fo.ans", "out.ans"},
+       "AFILES\\",
+       0,
+       UsageStopBytes("Invalid input file."),
+       {}},
+      {"a colon in the afiles path",
+       {"1", "info.ans", "out.ans"},
+       "AF:ILES\\",
+       3,
+       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
+       {}},
+      {"a trailing dot", {"1", "info.ans", "TRAIL."}, "AFILES\\", 0, BannerBytes(), {"TRAIL"}},
+      {"trailing dots after an extension", {"1", "info.ans", "OUT.ANS.."}, "AFILES\\", 0, BannerBytes(), {"OUT.ANS"}},
+      {"a long name",
+       {"1", "info.ans", "screen.of.the.day.ans"},
+       "AFILES\\",
+       0,
+       BannerBytes(),
+       {"screen.of.the.day.ans"}},
+      {"a trailing dot on the template and a directory",
+       {"1", "info.ans.", "out.ans"},
+       "AFILES.\\",
+       0,
+       BannerBytes(),
+       {"out.ans"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    bbs.WriteTemplate("the wrong template", "in:fo.ans");  // a host name that DOS would not take
+    bbs.Dir.MakeDirectory("AF:ILES");
+    bbs.Dir.Write("status.dat", StatusFileBytes("DATA\\", c.AfilesPath));
+    const ProgramRun run = bbs.Run(c.Arguments);
+    EXPECT_EQ(run.ExitStatus, c.Status);
+    EXPECT_EQ(run.Console, c.Console);
+    EXPECT_EQ(bbs.Dir.List("AFILES"), c.Afiles);
+    for (const std::string& screen : c.Afiles) {
+      EXPECT_EQ(bbs.Screen(screen), "User 1");
+    }
+    EXPECT_TRUE(bbs.Dir.List("AF:ILES").empty());
+  }
+}
+
 TEST(Files, ReplacedScreenKeepsItsModeAndNewOneFollowsTheUmask) {
   BbsDirectory bbs;
   bbs.WriteTemplate("new");

@@ -162,6 +162,73 @@ TEST(Integrity, TablesOfTextsAreCovered) {
   EXPECT_EQ(relocated, "");
 }
 
+// The file offset of the dynamic entry with tag, from the program headers.
+std::size_t OffsetOfDynamicEntry(const Bytes& program, std::uint64_t tag) {
+  const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(program);
+  const std::span<const std::uint8_t> dynamic = segments ? segments->LoaderTables : std::span<const std::uint8_t>();
+  for (std::size_t at = 0; at + 16 <= dynamic.size(); at += 16) {
+    std::uint64_t entry_tag = 0;
+    for (int i = 7; i >= 0; --i) entry_tag = entry_tag << 8 | dynamic[at + static_cast<std::size_t>(i)];
+    if (entry_tag == tag) return static_cast<std::size_t>(dynamic.data() - program.data()) + at;
+  }
+  ADD_FAILURE() << "no dynamic entry with tag " << tag;
+  return 0;
+}
+
+// Whether a run crashed: killed by the signal, or in a sanitizer build
+// caught by the sanitizer, which reports it and ends the run with status 1.
+bool Crashed(const ProgramRun& run) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (run.ExitStatus == 1) return true;
+#endif
+  return run.Signal != 0;
+}
+
+// The loader runs the static constructors by the dynamic section's entries
+// for the list of them and its size, and the destructors likewise: a flipped
+// bit there could skip them and leave a program that seems whole. Every
+// flip of such a tag or size ends before any file is touched: with the
+// warning (and perhaps a crash at the exit, in the destructors), or in a
+// crash at load, before a word is written.
+TEST(Integrity, ChangedEntriesOfTheConstructorListsAreCaught) {
+  BbsDirectory bbs;
+  bbs.WriteTemplate("ok");
+  const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
+  constexpr std::uint64_t kInitArray = 25, kFiniArray = 26, kInitArraySize = 27, kFiniArraySize = 28;
+  const struct {
+    const char* Name;
+    std::size_t Offset;
+  } cases[] = {
+      {"DT_INIT_ARRAY's tag", OffsetOfDynamicEntry(original, kInitArray)},
+      {"DT_INIT_ARRAYSZ's tag", OffsetOfDynamicEntry(original, kInitArraySize)},
+      {"DT_INIT_ARRAYSZ's value", OffsetOfDynamicEntry(original, kInitArraySize) + 8},
+      {"DT_FINI_ARRAY's tag", OffsetOfDynamicEntry(original, kFiniArray)},
+      {"DT_FINI_ARRAYSZ's tag", OffsetOfDynamicEntry(original, kFiniArraySize)},
+      {"DT_FINI_ARRAYSZ's value", OffsetOfDynamicEntry(original, kFiniArraySize) + 8},
+  };
+  RunOptions options;
+  options.Binary = bbs.Dir.Path("zantobel-copy");
+  options.Environment = {{"ASAN_OPTIONS", "symbolize=0"}};  // a sanitizer build's crash report, quickly
+  int warned = 0;
+  for (const auto& c : cases) {
+    for (std::size_t bit = 0; bit < 64; ++bit) {
+      SCOPED_TRACE(std::string(c.Name) + ", bit " + std::to_string(bit));
+      Bytes copy = original;
+      copy[c.Offset + bit / 8] = static_cast<std::uint8_t>(copy[c.Offset + bit / 8] ^ (1u << (bit % 8)));
+      ASSERT_EQ(WriteProgram(bbs, copy), options.Binary);
+      const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, options);
+      const bool warned_here = run.Console == kCorruptedLine;
+      EXPECT_TRUE(warned_here || (Crashed(run) && run.Console.empty())) << run.Console;
+      EXPECT_TRUE(run.ExitStatus == 0 ? warned_here : Crashed(run)) << run.ExitStatus;
+      if (warned_here) ++warned;
+      EXPECT_TRUE(bbs.Dir.List("AFILES").empty());
+      std::remove(bbs.Dir.Path("AFILES/out.ans").c_str());
+    }
+  }
+  // Most flips leave a program that starts: the check is what stops it.
+  EXPECT_GT(warned, 64);
+}
+
 TEST(Integrity, StampingRepairsTheCheck) {
   BbsDirectory bbs;
   bbs.WriteTemplate("ok");

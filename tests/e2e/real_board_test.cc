@@ -1,10 +1,15 @@
 // A real board's files and menus: DOS drive letters in status.dat and on
 // the command line, command lines split as DOS splits them, and an afiles
 // directory that refuses new files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -288,7 +293,9 @@ TEST(RealBoard, AfilesThatRefusesNewFilesHasItsScreenRewrittenInPlace) {
       {"a screen we may write", 0666, std::nullopt, 0, "", "User 1"},
       {"a read-only screen stays", 0644, std::nullopt, 5, "Runtime error 005 at ConvertTemplate.\r\n",
        "the previous, longer screen"},
-      {"a write that fails part-way", 0666, 4, 101, "Runtime error 101 at ConvertTemplate.\r\n", "User"},
+      // The new screen's start over the old one's tail: the old bytes are written over, not cut first.
+      {"a write that fails part-way", 0666, 4, 101, "Runtime error 101 at ConvertTemplate.\r\n",
+       "Userprevious, longer screen"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -357,9 +364,19 @@ TEST(RealBoard, InPlaceRewriteTouchesNoOtherFile) {
       std::remove(board.bbs.Dir.Path(c.LinkedTo).c_str());
       ASSERT_EQ(link(board.bbs.Dir.Path("AFILES/out.ans").c_str(), board.bbs.Dir.Path(c.LinkedTo).c_str()), 0);
     }
-    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, {});
+    // Refused at once, not after waiting for a lock that a viewer holds.
+    const int viewer = open(board.bbs.Dir.Path("AFILES/out.ans").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(viewer, LOCK_SH), 0);
+    const std::string log = board.bbs.Dir.Path("flock.log");
+    board.bbs.Dir.Write("flock.log", "");
+    chmod(log.c_str(), 0666);  // the run's own user writes it
+    RunOptions traced;
+    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
+    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, traced);
+    close(viewer);
     EXPECT_EQ(run.ExitStatus, 5);
     EXPECT_EQ(run.Console, kRefused);
+    EXPECT_EQ(board.bbs.Dir.Read("flock.log").find("flock("), std::string::npos) << board.bbs.Dir.Read("flock.log");
     EXPECT_EQ(board.bbs.Screen(), "@N, the previous screen");
     EXPECT_EQ(board.bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
   }
@@ -396,6 +413,127 @@ TEST(RealBoard, InPlaceRunsBesideEachOtherLeaveOneWholeScreen) {
   EXPECT_EQ(second.ExitStatus, 0);
   const std::string screen = board.bbs.Screen();
   EXPECT_TRUE(screen == screen_of(1) || screen == screen_of(2)) << screen.size() << " bytes: " << screen.substr(0, 40);
+}
+
+// Without the lock, runs beside each other would leave one caller's screen
+// with another's tail: a file system without locks gets no rewrite in place.
+TEST(RealBoard, InPlaceRewriteWithoutLocksIsRefused) {
+  for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+    SCOPED_TRACE(error);
+    const InPlaceBoard board;
+    RunOptions unlocked;
+    unlocked.UnderStrace = StraceInjecting("flock", std::string("error=") + error);
+    const ProgramRun run = board.Run({"1", "info.ans", "out.ans"}, unlocked);
+    EXPECT_EQ(run.ExitStatus, 5);
+    EXPECT_EQ(run.Console, kRefused);
+    EXPECT_EQ(board.bbs.Screen(), "the previous screen");
+    EXPECT_EQ(board.bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
+  }
+}
+
+// A door, a backup or a viewer that holds a lock on the screen: the run
+// tries for 10 seconds, then gives up with the screen as it was; a lock
+// let go meanwhile is taken.
+TEST(RealBoard, InPlaceRewriteWaitsForAHeldLockTenSecondsAtMost) {
+  const InPlaceBoard board;
+  const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
+  int holder = open(screen_path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_SH), 0);
+  const ProgramRun refused = board.Run({"1", "info.ans", "out.ans"}, {});
+  EXPECT_EQ(refused.Signal, 0);
+  EXPECT_EQ(refused.ExitStatus, 5);
+  EXPECT_EQ(refused.Console, kRefused);
+  EXPECT_EQ(board.bbs.Screen(), "the previous screen");
+
+  // Let go once the run has found the lock held.
+  const std::string log = board.bbs.Dir.Path("flock.log");
+  board.bbs.Dir.Write("flock.log", "");
+  chmod(log.c_str(), 0666);  // the run's own user writes it
+  RunOptions traced;
+  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
+  const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, traced);
+  bool found_held = false;
+  for (int wait = 0; wait < 20000 && !found_held; ++wait) {
+    usleep(1000);
+    found_held = board.bbs.Dir.Read("flock.log").find("EAGAIN") != std::string::npos;
+  }
+  close(holder);
+  const ProgramRun run = FinishProgram(started);
+  ASSERT_TRUE(found_held) << board.bbs.Dir.Read("flock.log");
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Console, BannerBytes());
+  EXPECT_EQ(board.bbs.Screen(), "User 1");
+}
+
+// The old bytes are written over and cut only after the last new one: a
+// BBS node reading the screen meanwhile never finds it empty.
+TEST(RealBoard, InPlaceRewriteNeverShowsAnEmptyScreen) {
+  const InPlaceBoard board;
+  board.bbs.WriteUsers({NumberedUser(0), NumberedUser(1), NumberedUser(100)});
+  std::string art;  // about the size of a sample screen; caller 2's is longer
+  while (art.size() < 2400) art += "\x1b[1;33m@N\x1b[10C|\r\n";
+  board.bbs.WriteTemplate(art);
+  ASSERT_EQ(board.Run({"1", "info.ans", "out.ans"}, {}).ExitStatus, 0);
+  const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
+  std::atomic<bool> done = false;
+  long reads = 0, empty = 0;
+  std::thread reader([&] {
+    std::vector<char> block(1 << 16);
+    while (!done) {
+      const int fd = open(screen_path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (read(fd, block.data(), block.size()) == 0) ++empty;
+      ++reads;
+      close(fd);
+    }
+  });
+  for (int run = 0; run < 300; ++run) {
+    ASSERT_EQ(board.Run({run % 2 == 0 ? "2" : "1", "info.ans", "out.ans"}, {}).ExitStatus, 0);
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(empty, 0) << "of " << reads << " reads";
+}
+
+// Stopped part-way, the run leaves the new screen's start over the old
+// one's tail; a screen that fits in the write buffer goes out in one write,
+// so a full disk stops it before any byte of the screen changed.
+TEST(RealBoard, InPlaceRewriteStoppedPartWayLeavesTheNewStartOverTheOldTail) {
+  const std::string old_screen(300000, 'o');
+  constexpr std::size_t kBlock = 128 * 1024;  // what one write takes, and one read
+  const struct {
+    const char* Name;
+    std::size_t NewSize;
+    const char* Calls;
+    const char* Action;
+    const char* Path;  // of the file whose calls are stopped
+    int Status;
+    std::size_t NewBytes;  // of the new screen, over the old one's start
+  } cases[] = {
+      {"a full disk", 1000, "write", "error=ENOSPC", "AFILES/out.ans", 101, 0},
+      {"killed at the second write", 200000, "write", "signal=SIGKILL:when=2", "AFILES/out.ans", -1, kBlock},
+      {"killed before the cut", 1000, "ftruncate", "signal=SIGKILL", "AFILES/out.ans", -1, 1000},
+      // Read as far as the file reaches: what is gathered of its last block never goes out.
+      {"a template cut after one block", 200000, "read", "retval=0:when=2", "info.ans", 100, 0},
+      // The second block is a run of art as long as the buffer, which goes out as it is.
+      {"a template cut after two blocks", 400000, "read", "retval=0:when=3", "info.ans", 100, 2 * kBlock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const InPlaceBoard board;
+    board.bbs.WriteTemplate(std::string(c.NewSize, 'n'));
+    board.bbs.Dir.Write("AFILES/out.ans", old_screen);
+    RunOptions stopped;
+    stopped.UnderStrace = StraceInjecting(c.Calls, c.Action, board.bbs.Dir.Path(c.Path));
+    const ProgramRun run = board.Run({"1", "info.ans", "out.ans"}, stopped);
+    EXPECT_EQ(run.ExitStatus, c.Status);
+    EXPECT_EQ(run.Signal, c.Status < 0 ? SIGKILL : 0);
+    const std::string screen = board.bbs.Screen();
+    EXPECT_EQ(screen.size(), old_screen.size());
+    EXPECT_EQ(screen.find_first_not_of('n'), c.NewBytes);
+    EXPECT_EQ(screen.find_first_not_of('o', c.NewBytes), std::string::npos);
+  }
 }
 
 TEST(RealBoard, InPlaceRewriteFollowsNoLinkPutInPlaceOfTheScreen) {

@@ -137,6 +137,66 @@ TEST(Temporaries, OnlyADeadRunsTemporaryIsRemoved) {
   }
 }
 
+// A temporary is the run's own, of its user and mode, until just before
+// the rename: one that a killed run left (here, at the sync) is removed by
+// the next run of that user, also where the screen is another user's or one
+// its owner may not read.
+TEST(Temporaries, ADeadRunsTemporaryIsTheRunsOwnWhateverTheScreen) {
+  const struct {
+    const char* Name;
+    unsigned ScreenOwner;
+    mode_t ScreenMode;
+    bool Unprivileged;  // else run as root
+  } cases[] = {
+      {"a root run replacing another user's screen", kUnprivilegedId, 0644, false},
+      {"a screen its owner may only write", kUnprivilegedId, 0200, true},
+  };
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + FileSystemName(without_unnamed_files));
+      BbsDirectory bbs;
+      bbs.WriteTemplate("@N");
+      bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+      const std::string screen = bbs.Dir.Path("AFILES/out.ans");
+      chmod(bbs.Dir.Path("AFILES").c_str(), 0777);
+      ASSERT_EQ(chown(screen.c_str(), c.ScreenOwner, c.ScreenOwner), 0);
+      ASSERT_EQ(chmod(screen.c_str(), c.ScreenMode), 0);
+      RunOptions options = c.Unprivileged ? bbs.Unprivileged() : RunOptions{};
+      options.WithoutUnnamedFiles = without_unnamed_files;
+      options.Umask = 022;
+      RunOptions killed = options;
+      killed.UnderStrace = StraceInjecting("fdatasync", "signal=SIGKILL");
+      EXPECT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, killed).Signal, SIGKILL);
+      // Only a named temporary outlives its run.
+      EXPECT_EQ(Leftovers(bbs).size(), without_unnamed_files ? 1u : 0u);
+
+      const ProgramRun run = bbs.Run({"2", "info.ans", "out.ans"}, options);
+      EXPECT_EQ(run.ExitStatus, 0);
+      EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+      struct stat info {};
+      ASSERT_EQ(lstat(screen.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, c.ScreenOwner);
+      EXPECT_EQ(info.st_mode & 07777, c.ScreenMode);
+      chmod(screen.c_str(), 0644);
+      EXPECT_EQ(bbs.Screen(), "User 2");
+    }
+  }
+}
+
+TEST(Temporaries, ScreenModeThatCannotBeSetEndsTheRun) {
+  for (bool without_unnamed_files : kBothKindsOfFileSystem) {
+    SCOPED_TRACE(FileSystemName(without_unnamed_files));
+    BbsDirectory bbs;
+    bbs.WriteTemplate("@N");
+    bbs.Dir.Write("AFILES/out.ans", "the previous screen");
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, Injecting("fchmod", "EIO", without_unnamed_files));
+    EXPECT_EQ(run.ExitStatus, 162);
+    EXPECT_EQ(run.Console, FatalBytes("Runtime error 162 at ConvertTemplate.\r\n"));
+    EXPECT_EQ(bbs.Screen(), "the previous screen");
+    EXPECT_EQ(bbs.Dir.List("AFILES"), kOnlyTheScreen);
+  }
+}
+
 TEST(Temporaries, ARunDoesNotListTheAfilesDirectory) {
   // What dead runs left is found by the screen's own temporary names, so
   // a run costs the same however many screens the afiles directory holds.

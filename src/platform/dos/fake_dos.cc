@@ -17,6 +17,7 @@ namespace zantobel {
 
 // A host build has no loaded .COM image to check.
 ProgramSegments LoadedReadOnlySegments() { return {}; }
+std::uint64_t MixLoaderTables(std::uint64_t state, std::span<const std::uint8_t>) { return state; }
 
 namespace {
 
@@ -133,6 +134,9 @@ void Dispatch(DosRegisters& r) {
                   static_cast<std::uint8_t*>(const_cast<void*>(r.DsDx)));
       handle->second.Position += static_cast<std::uint32_t>(count);
       r.AX = static_cast<std::uint16_t>(count);
+      if (auto cut = dos->CutAfterRead.find(handle->second.Name); cut != dos->CutAfterRead.end()) {
+        dos->Files[handle->second.Name].Contents.resize(cut->second);
+      }
       return;
     }
     case 0x40: {

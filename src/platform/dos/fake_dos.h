@@ -62,6 +62,7 @@ struct FakeDos {
   std::map<std::string, int> OpenFails;         // name -> DOS error number
   std::map<std::string, ReadFault> ReadFaults;  // name -> where its reads fail
   std::map<std::string, int> CloseFails;        // name -> DOS error number of the close of a file created there
+  std::map<std::string, std::size_t> CutAfterRead;  // name -> the size it is cut to after a read of it
   std::set<std::string> Devices = {"NUL", "CON", "AUX", "PRN"};
   std::vector<VectorSet> Vectors;
 };

@@ -17,4 +17,7 @@ ProgramSegments LoadedReadOnlySegments() {
   return segments;
 }
 
+// A .COM is loaded as it stands in its file: it has no loader tables.
+std::uint64_t MixLoaderTables(std::uint64_t state, std::span<const std::uint8_t>) { return state; }
+
 }  // namespace zantobel

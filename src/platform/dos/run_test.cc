@@ -76,6 +76,15 @@ TEST_F(DosPlatformTest, FullDiskIs101AndKeepsTheOldScreen) {
   }
 }
 
+TEST_F(DosPlatformTest, TemplateCutWhileItIsReadIs100AndKeepsTheOldScreen) {
+  fake.Files["INFO.ANS"].Contents = ToBytes(std::string(5000, 'x') + "@N");
+  fake.CutAfterRead["INFO.ANS"] = 3000;  // after the first block of 2 KB
+  EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 100);
+  EXPECT_EQ(fake.StandardOutput, "Runtime error 100 at ConvertTemplate.\r\n");
+  EXPECT_EQ(FileText("AFILES\\INFO1.ANS"), "old screen");
+  EXPECT_EQ(FileText("AFILES\\INFO1.$$$"), "(none)");
+}
+
 TEST_F(DosPlatformTest, FailedCommitIs101AndKeepsTheOldScreen) {
   fake.CommitError = 31;  // general failure
   EXPECT_EQ(Run({"1", "INFO.ANS", "INFO1.ANS"}), 101);

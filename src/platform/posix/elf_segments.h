@@ -24,9 +24,10 @@ namespace zantobel {
 [[nodiscard]] bool AddCoveredSegment(ProgramSegments& segments, std::uint64_t address, std::uint64_t file_offset,
                                      std::span<const std::uint8_t> bytes);
 
-// The read-only loadable segments of the 64-bit little-endian ELF file held
-// in file, as its program headers describe them and the self-check covers
-// them. Nothing when file is no such ELF file.
+// The read-only loadable segments and the dynamic section (the loader
+// tables) of the 64-bit little-endian ELF file held in file, as its program
+// headers describe them and the self-check covers them. Nothing when file
+// is no such ELF file.
 [[nodiscard]] std::optional<ProgramSegments> ReadOnlySegmentsOfFile(std::span<const std::uint8_t> file);
 
 }  // namespace zantobel

@@ -5,8 +5,10 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -79,11 +81,35 @@ bool IsTemplateOrScreen(const OutputFile& output, const struct stat& file) {
 
 enum class Lock { kTaken, kHeld, kUnavailable };
 
-// An exclusive lock on fd, waited for or not. Network and user-space file
-// systems may have no locks at all: the run then goes on unlocked.
-Lock LockFile(int fd, bool wait) {
-  if (RetryWhileInterrupted([&] { return flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)); }) == 0) return Lock::kTaken;
+// An exclusive lock on fd, if no one holds one. Network and user-space file
+// systems may have no locks at all: a temporary is then used unlocked.
+Lock LockFile(int fd) {
+  if (RetryWhileInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return Lock::kTaken;
   return errno == EWOULDBLOCK ? Lock::kHeld : Lock::kUnavailable;
+}
+
+// How long a rewrite in place waits for the screen's lock: a door, a backup
+// or a viewer that holds the screen must not stop every run of the board.
+constexpr long kLockWaitSeconds = 10;
+
+long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The exclusive lock on fd, tried again and again for kLockWaitSeconds
+// while another process holds a lock on the file: flock has no time-out.
+Lock WaitForLock(int fd) {
+  const long start = MonotonicMilliseconds();
+  long pause_ms = 1;
+  for (;;) {
+    const Lock lock = LockFile(fd);
+    if (lock != Lock::kHeld || MonotonicMilliseconds() - start >= kLockWaitSeconds * 1000) return lock;
+    const timespec pause{0, pause_ms * 1000000};
+    nanosleep(&pause, nullptr);  // a signal only makes the next try come sooner
+    pause_ms = std::min(pause_ms * 2, 50L);
+  }
 }
 
 // Whether what stood at path, one of the screen's temporary names, was
@@ -98,8 +124,8 @@ bool ClearDeadRun(const OutputFile& output, const std::string& path) {
   if (fd < 0) return errno == ENOENT;
   struct stat info;
   const bool cleared = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-                       info.st_uid == geteuid() && !IsTemplateOrScreen(output, info) &&
-                       LockFile(fd, false) == Lock::kTaken && NamesOpenFile(path, fd) && unlink(path.c_str()) == 0;
+                       info.st_uid == geteuid() && !IsTemplateOrScreen(output, info) && LockFile(fd) == Lock::kTaken &&
+                       NamesOpenFile(path, fd) && unlink(path.c_str()) == 0;
   close(fd);
   return cleared;
 }
@@ -123,7 +149,7 @@ int CreateNamedTemp(OutputFile& output) {
     }
     // Another run's clean-up may take the new file before it is locked and
     // remove it: then the name is no longer ours and it is tried again.
-    const Lock lock = LockFile(fd, false);
+    const Lock lock = LockFile(fd);
     if (lock != Lock::kHeld && NamesOpenFile(path, fd)) {
       output.Fd = FileHandle{fd};
       output.TempPath = std::move(path);
@@ -156,7 +182,7 @@ int CreateTemp(OutputFile& output) {
       return CreateNamedTemp(output);
     }
     // Nobody else can reach an unnamed file: the lock is there for the moment it gets a name.
-    LockFile(fd, false);
+    LockFile(fd);
     output.Fd = FileHandle{fd};
     return 0;
   }
@@ -187,25 +213,29 @@ int LinkTemp(OutputFile& output) {
   return kDosAccessDenied;
 }
 
-// The screen itself, truncated and written again: the way to replace it in
-// a directory that refuses new files. A screen we may not write stays as it
-// is, and so does one with another name (a hard link: writing it would
-// change another file) or one that is the template. The lock is held until
-// the screen is closed, so a run beside this one waits, then writes its own
-// whole screen.
+// The screen itself, written again from its start: the way to replace it
+// in a directory that refuses new files. A screen we may not write stays as
+// it is, and so does one with another name (a hard link: writing it would
+// change another file), one that is the template, and one that cannot be
+// locked (no locks, or held by another process for kLockWaitSeconds): runs
+// beside each other would mix their screens. The lock is held until the
+// screen is closed, so a run beside this one waits, then writes its own
+// whole screen. The old bytes are written over, not cut first: what is left
+// of them goes after the new screen's last byte (CommitOutputFile), so a
+// reader never finds the screen empty.
 int RewriteInPlace(OutputFile& output) {
   const int fd = RetryWhileInterrupted(
       [&] { return open(output.FinalPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosErrorNumber(errno);
-  LockFile(fd, true);
+  // A screen that must stay as it is is refused at once, not after a wait for its lock.
   struct stat info, source;
   int error = fstat(fd, &info) != 0 ? DosErrorNumber(errno) : 0;
   if (error == 0 && (!S_ISREG(info.st_mode) || info.st_nlink != 1)) error = kDosAccessDenied;
   if (error == 0 && IsOpen(output.SourceFd) && fstat(output.SourceFd.Number, &source) == 0 && SameFile(info, source)) {
     error = kDosAccessDenied;
   }
+  if (error == 0 && WaitForLock(fd) != Lock::kTaken) error = kDosAccessDenied;
   if (error == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = DosErrorNumber(errno);
-  if (error == 0 && ftruncate(fd, 0) != 0) error = DosErrorNumber(errno);
   if (error != 0) {
     close(fd);
     return error;
@@ -213,6 +243,23 @@ int RewriteInPlace(OutputFile& output) {
   output.Fd = FileHandle{fd};
   output.InPlace = true;
   return 0;
+}
+
+// Gives the finished temporary the owner and the permission bits of the
+// screen it replaces, when that is a regular file: the owner where the
+// process may set it, the bits less set-user-ID, set-group-ID and sticky.
+// Only now, just before the rename: until then the file is the run's own,
+// of its user and readable by it, so that a later run of that user can
+// remove it should this one die. Returns 0 or the DOS error number.
+int TakeOwnerAndMode(const OutputFile& output) {
+  struct stat previous;
+  if (lstat(output.FinalPath.c_str(), &previous) != 0 || !S_ISREG(previous.st_mode)) return 0;
+  // Owner and group where we may (we may not, unless privileged), else the group alone.
+  if (fchown(output.Fd.Number, previous.st_uid, previous.st_gid) != 0 &&
+      fchown(output.Fd.Number, static_cast<uid_t>(-1), previous.st_gid) != 0) {
+    // Neither could be kept: the screen is then ours, which the BBS can still show.
+  }
+  return fchmod(output.Fd.Number, previous.st_mode & 0777) != 0 ? DosErrorNumber(errno) : 0;
 }
 
 }  // namespace
@@ -231,36 +278,29 @@ int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::strin
   output.InPlace = false;
   output.SourceFd = source_fd;
 
-  // Only a regular file at the screen's name lends the new screen its owner
-  // and mode; a link (to whatever it points at) or any other entry is simply replaced.
+  // Only a regular file at the screen's name may be rewritten in place; a
+  // link (to whatever it points at) or any other entry is simply replaced.
   struct stat previous;
   const bool exists = host.Exists && lstat(host.Path.c_str(), &previous) == 0;
   if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
   const bool replacing_file = exists && S_ISREG(previous.st_mode);
 
   for (int slot = 0; slot < kScreenTempSlots; ++slot) ClearDeadRun(output, ScreenTempPath(output, slot));
-  if (int error = CreateTemp(output)) {
-    // A directory that takes no new files may still hold a screen we may write.
-    if (error == kDosAccessDenied && replacing_file) return RewriteInPlace(output);
-    return error;
-  }
-  if (replacing_file) {
-    // Keep owner and group where we may (we may not, unless privileged), then
-    // the permission bits; never set-user-ID, set-group-ID or sticky.
-    const bool owner_kept = fchown(output.Fd.Number, previous.st_uid, previous.st_gid) == 0;
-    if (!owner_kept && fchown(output.Fd.Number, static_cast<uid_t>(-1), previous.st_gid) != 0) {
-      // Neither could be kept: the screen is then ours, which the BBS can still show.
-    }
-    if (fchmod(output.Fd.Number, previous.st_mode & 0777) != 0) {
-      const int error = DosErrorNumber(errno);
-      DiscardOutputFile(output);
-      return error;
-    }
-  }
-  return 0;
+  const int error = CreateTemp(output);
+  // A directory that takes no new files may still hold a screen we may write.
+  if (error == kDosAccessDenied && replacing_file) return RewriteInPlace(output);
+  return error;
 }
 
 int CommitOutputFile(OutputFile& output) {
+  // Written in place, the screen is cut to its new length only after its last byte.
+  if (output.InPlace) {
+    const off_t end = lseek(output.Fd.Number, 0, SEEK_CUR);
+    if (end < 0 || RetryWhileInterrupted([&] { return ftruncate(output.Fd.Number, end); }) != 0) {
+      DiscardOutputFile(output);
+      return kDosDiskWriteError;
+    }
+  }
   // After a power cut the screen is the old one or the new one, whole: the
   // data is on the disk before the new screen gets the name.
   if (RetryWhileInterrupted([&] { return fdatasync(output.Fd.Number); }) != 0) {
@@ -272,7 +312,8 @@ int CommitOutputFile(OutputFile& output) {
     output.Fd = kNoFile;
     return CloseFile(fd) != 0 ? kDosDiskWriteError : 0;
   }
-  int error = output.TempPath.empty() ? LinkTemp(output) : 0;
+  int error = TakeOwnerAndMode(output);
+  if (error == 0 && output.TempPath.empty()) error = LinkTemp(output);
   // Renamed while still open, and so still locked: another run's clean-up
   // must not take a finished temporary for a dead run's.
   if (error == 0 && rename(output.TempPath.c_str(), output.FinalPath.c_str()) != 0) error = DosErrorNumber(errno);

@@ -91,12 +91,19 @@ bool IsDanglingLink(const std::string& path) {
   return stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+// A part as DOS takes it: its trailing dots are no part of the name
+// ("TRAIL." is TRAIL), but "." and ".." stay what they are.
+std::string_view WithoutTrailingDots(std::string_view part) {
+  const std::size_t last = part.find_last_not_of('.');
+  return last == std::string_view::npos ? part : part.substr(0, last + 1);
+}
+
 std::vector<std::string_view> SplitParts(std::string_view dos_path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= dos_path.size(); ++i) {
     if (i == dos_path.size() || IsSeparator(dos_path[i])) {
-      if (i > start) parts.push_back(dos_path.substr(start, i - start));
+      if (i > start) parts.push_back(WithoutTrailingDots(dos_path.substr(start, i - start)));
       start = i + 1;
     }
   }
@@ -178,6 +185,13 @@ bool HasDriveLetter(std::string_view dos_path) {
 }  // namespace
 
 int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
+  // A colon belongs only after the drive letter at the start: DOS finds no
+  // path with one anywhere else ("AFILES\C:OUT.ANS").
+  if (dos_path.find(':', HasDriveLetter(dos_path) ? 2 : 0) != std::string_view::npos) {
+    resolved.Path.clear();
+    resolved.Exists = false;
+    return kDosPathNotFound;
+  }
   if (!HasDriveLetter(dos_path)) {
     const bool absolute = !dos_path.empty() && IsSeparator(dos_path.front());
     return ResolveBelow(absolute ? "/" : "", dos_path, false, resolved);

@@ -7,7 +7,9 @@
 // letters) among the names of its directory. The exact name wins; among
 // several case-insensitive matches the first in byte order wins. In a
 // directory that refuses to be listed, the name is tried as written, in
-// upper case and in lower case.
+// upper case and in lower case. As on DOS, a part's trailing dots are no
+// part of its name ("TRAIL." is TRAIL, "SUB.\X" is SUB\X); "." and ".."
+// keep their meaning. Names are not cut to 8.3: the host's may be longer.
 //
 // A name that starts with a letter and a colon is on a DOS drive ("C:NAME"
 // is "C:\NAME"). The drive's root is the directory that the environment
@@ -16,7 +18,8 @@
 // directory part is found. A board whose status.dat holds "C:\TG\DATA\",
 // run from /srv/dosc/TG, so finds /srv/dosc/TG/DATA. No root means the
 // name is not found, and so does a ".." at the root: as on DOS,
-// "C:\..\ETC" is no path. A name without a drive has no such bound.
+// "C:\..\ETC" is no path. A name without a drive has no such bound. A
+// colon anywhere else ("AFILES\C:OUT.ANS", ":X") is no path either.
 #pragma once
 
 #include <string>
@@ -31,7 +34,8 @@ struct HostPath {
 
 // Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the
 // way does not exist in any case (a link that points nowhere included), a
-// drive has no root or a name climbs above it; or kDosTooManyOpenFiles or
+// drive has no root or a name climbs above it, or a colon stands where no
+// drive letter can; or kDosTooManyOpenFiles or
 // kDosHeapOverflow when the lookup ran out of file handles or memory. A
 // last part that matches nothing keeps its spelling (exists is false), so
 // it can be created under the name given.

@@ -54,6 +54,9 @@ TEST_F(DosPathTest, FindsNamesInAnyCaseWithEitherSeparator) {
       {"DATA\\new.ans", "data/new.ans", false},       // a new name keeps its spelling
       {"DATA\\", "data/", true},
       {".\\DATA\\..\\Info.ans", "./data/../info.ans", true},
+      {"DATA.\\USER.LST.", "data/USER.LST", true},  // trailing dots are no part of a name
+      {"DATA\\new.", "data/new", false},
+      {"DATA\\...", "data/...", false},  // a part of dots only stays as it is
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.DosPath);
@@ -66,6 +69,10 @@ TEST_F(DosPathTest, FindsNamesInAnyCaseWithEitherSeparator) {
 
 TEST_F(DosPathTest, MissingDirectoryOnTheWayIsPathNotFound) {
   EXPECT_EQ(Resolve(dir, "nowhere\\user.lst").Error, kDosPathNotFound);
+  // A colon but after a drive letter at the start names no path.
+  for (const char* colon : {"DATA\\C:USER.LST", "info.ans:", "C:"}) {
+    EXPECT_EQ(Resolve(dir, colon).Error, kDosPathNotFound) << colon;
+  }
   EXPECT_EQ(Resolve(dir, "DATA\\sub\\user.lst").Error, kDosPathNotFound);
   // A file where a directory should be is left to the open (ENOTDIR, also path not found).
   EXPECT_EQ(Resolve(dir, "PLAIN\\x").Error, 0);
