@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TemplateReader reader = MakeMemoryReader({art, art_size});
   BufferedWriter writer = MakeMemoryWriter(traced);
   ConversionTrace trace;
-  if (ConvertStream(reader, writer, codes, switches, &trace) != 0) std::abort();
+  if (ConvertStreamTraced(reader, writer, codes, switches, trace) != 0) std::abort();
   if (std::string(traced.begin(), traced.end()) != screen) std::abort();
   std::size_t covered = 0;
   for (const ScreenPiece& piece : trace.Pieces) covered += piece.Length;

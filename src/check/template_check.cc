@@ -864,7 +864,7 @@ CallerCheck CheckTemplate(LoadedTemplate& loaded, const CheckedCaller& caller, C
   ConversionTrace trace;
   trace.Take = TakePieces;
   trace.Context = &walk;
-  ConvertStream(reader, writer, caller.Codes, {}, &trace);
+  ConvertStreamTraced(reader, writer, caller.Codes, {}, trace);
   WalkPieces(walk, trace.Pieces);
   FinishPage(walk, true);
   if (options.KeepScreen) {

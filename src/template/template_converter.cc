@@ -218,9 +218,13 @@ int ConvertWith(TemplateReader& reader, BufferedWriter& writer, const Replacemen
 }  // namespace
 
 int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
-                  ConversionSwitches switches, ConversionTrace* trace) {
-  return trace != nullptr ? ConvertWith<true>(reader, writer, codes, switches, trace)
-                          : ConvertWith<false>(reader, writer, codes, switches, nullptr);
+                  ConversionSwitches switches) {
+  return ConvertWith<false>(reader, writer, codes, switches, nullptr);
+}
+
+int ConvertStreamTraced(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
+                        ConversionSwitches switches, ConversionTrace& trace) {
+  return ConvertWith<true>(reader, writer, codes, switches, &trace);
 }
 
 }  // namespace zantobel

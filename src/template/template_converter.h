@@ -57,9 +57,14 @@ inline constexpr std::size_t kTraceBatch = 4096;
 // Converts everything reader holds into writer, with codes giving every
 // code's replacement, and flushes writer. Returns 0, kDosDiskReadError when
 // the template could not be read whole (writer is then not flushed), or
-// kDosDiskWriteError when the screen could not be written. When trace is
-// given, each stretch written is recorded there.
+// kDosDiskWriteError when the screen could not be written.
 int ConvertStream(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
-                  ConversionSwitches switches, ConversionTrace* trace = nullptr);
+                  ConversionSwitches switches);
+
+// The same, recording in trace each stretch written: for the template
+// checker. A function of its own, so that a program that never traces
+// carries none of the recording.
+int ConvertStreamTraced(TemplateReader& reader, BufferedWriter& writer, const ReplacementTable& codes,
+                        ConversionSwitches switches, ConversionTrace& trace);
 
 }  // namespace zantobel

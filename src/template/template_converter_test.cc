@@ -67,7 +67,7 @@ std::string Convert(std::string_view template_bytes, ConversionSwitches switches
   TemplateReader traced_reader = ReaderOf(in, buffer);
   BufferedWriter traced_writer = MakeMemoryWriter(traced_screen, buffer);
   ConversionTrace trace;
-  EXPECT_EQ(ConvertStream(traced_reader, traced_writer, TestCodes(), switches, &trace), 0);
+  EXPECT_EQ(ConvertStreamTraced(traced_reader, traced_writer, TestCodes(), switches, trace), 0);
   EXPECT_EQ(std::string(traced_screen.begin(), traced_screen.end()), screen);
   std::size_t covered = 0;
   for (const ScreenPiece& piece : trace.Pieces) covered += piece.Length;
@@ -250,7 +250,7 @@ TEST(TemplateConverter, TraceSaysWhereEveryStretchOfTheScreenComesFrom) {
     TemplateReader reader = ReaderOf(in, buffer);
     BufferedWriter writer = MakeMemoryWriter(screen, buffer);
     ConversionTrace trace;
-    ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {true, true}, &trace), 0);
+    ASSERT_EQ(ConvertStreamTraced(reader, writer, TestCodes(), {true, true}, trace), 0);
     close(in);
     // Runs may be split where the buffer ends; every byte is accounted for, in order.
     std::size_t covered = 0;
@@ -291,7 +291,7 @@ TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
   const int in = MemoryFile(template_bytes);
   TemplateReader reader = ReaderOf(in, 4096);
   BufferedWriter writer = MakeMemoryWriter(screen, 4096);
-  ASSERT_EQ(ConvertStream(reader, writer, TestCodes(), {}, &trace), 0);
+  ASSERT_EQ(ConvertStreamTraced(reader, writer, TestCodes(), {}, trace), 0);
   close(in);
   EXPECT_EQ(taken.Batches, 9000 / kTraceBatch);
   EXPECT_TRUE(taken.BytesBeforePieces);
@@ -305,7 +305,7 @@ TEST(TemplateConverter, TraceHandsOverItsPiecesAsTheyAreMade) {
   TemplateReader whole_reader = ReaderOf(again, 4096);
   BufferedWriter whole_writer = MakeMemoryWriter(whole_screen, 4096);
   ConversionTrace whole;
-  ASSERT_EQ(ConvertStream(whole_reader, whole_writer, TestCodes(), {}, &whole), 0);
+  ASSERT_EQ(ConvertStreamTraced(whole_reader, whole_writer, TestCodes(), {}, whole), 0);
   close(again);
   EXPECT_EQ(taken.Pieces + Pieces(trace), Pieces(whole));
   EXPECT_EQ(whole_screen, screen);
