@@ -27,7 +27,7 @@ run(${FILL} ${DIZ_TEMPLATE} ${STAGE}/diz.txt)
 run(${DOS_TEXT} 45 10 ${STAGE}/diz.txt ${STAGE}/FILE_ID.DIZ)
 file(COPY_FILE ${PROGRAM} ${STAGE}/ZANTOBEL.COM)
 
-# Dated at noon of the release day (version.cc's "22-Dec-2026"), in UTC, so
+# Dated at noon of the release day (version.h's "22-Dec-2026"), in UTC, so
 # the same sources give the same archive.
 file(STRINGS ${VERSION_SOURCE} date_line REGEX "kReleaseDate\\[\\] = ")
 string(REGEX MATCH "\"([0-9][0-9])-([A-Z][a-z][a-z])-([0-9][0-9][0-9][0-9])\"" date_quoted "${date_line}")

@@ -9,49 +9,58 @@
 namespace zantobel {
 namespace {
 
-// A text held in the table itself rather than pointed at. A table of
-// pointers would be relocated at load time, so it would lie in data that
-// the self-check cannot compare with the program's file; these tables are
-// read-only data that it covers, every length byte included.
-struct FixedText {
-  static constexpr std::size_t kCapacity = 80;
-  char Bytes[kCapacity] = {};
-  std::uint8_t Size = 0;
-  bool Cut = false;  // the text did not fit
+// A table of texts, packed when the program is compiled: the texts one
+// after another in one array, and each entry's fields with where its text
+// ends. A table of pointers would be relocated at load time, so it would
+// lie in data that the self-check cannot compare with the program's file;
+// this is read-only data that it covers, every byte of it, and that keeps
+// no room unused.
+template <typename Fields, std::size_t kCount, std::size_t kSize>
+struct PackedTexts {
+  struct Entry {
+    std::uint16_t End;  // where the entry's text ends in Text
+    Fields Of;
+  };
+  Entry Entries[kCount];
+  char Text[kSize];
 
-  constexpr FixedText(const char* text) : FixedText(std::string_view(text)) {}  // NOLINT: tables hold plain texts
-  constexpr explicit FixedText(std::string_view text) {
-    Cut = text.size() > kCapacity;
-    Size = static_cast<std::uint8_t>(Cut ? kCapacity : text.size());
-    for (std::size_t i = 0; i < Size; ++i) Bytes[i] = text[i];
+  constexpr std::string_view TextOf(std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : Entries[index - 1].End;
+    return {Text + start, Entries[index].End - start};
   }
-  constexpr std::string_view View() const { return {Bytes, Size}; }
 };
 
-struct Segment {
-  int Colour;
-  FixedText Text;
-  int LineEnds;  // written after the text
-};
-
-// The banner's parts: its table is filled in at start-up by code (the
-// version and date come from version.cc), so it may point at its texts.
-struct BannerSegment {
-  int Colour;
+// The tables as they are written below: each entry's fields and its text.
+template <typename Fields>
+struct TextEntry {
+  Fields Of;
   std::string_view Text;
-  int LineEnds;
 };
 
-constexpr std::string_view TextOf(const Segment& segment) { return segment.Text.View(); }
-constexpr std::string_view TextOf(const BannerSegment& segment) { return segment.Text; }
-
-template <typename Entry, std::size_t N>
-constexpr bool NoTextCut(const Entry (&entries)[N]) {
-  for (const Entry& entry : entries) {
-    if (entry.Text.Cut) return false;
-  }
-  return true;
+template <typename Fields, std::size_t kCount>
+constexpr std::size_t TextSize(const TextEntry<Fields> (&entries)[kCount]) {
+  std::size_t size = 0;
+  for (const TextEntry<Fields>& entry : entries) size += entry.Text.size();
+  return size;
 }
+
+template <std::size_t kSize, typename Fields, std::size_t kCount>
+constexpr PackedTexts<Fields, kCount, kSize> Pack(const TextEntry<Fields> (&entries)[kCount]) {
+  static_assert(kSize <= 0xFFFF);
+  PackedTexts<Fields, kCount, kSize> table{};
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    for (char c : entries[i].Text) table.Text[end++] = c;
+    table.Entries[i] = {static_cast<std::uint16_t>(end), entries[i].Of};
+  }
+  return table;
+}
+
+// A stretch of a screen: its colour, and the line ends written after its text.
+struct Segment {
+  std::uint8_t Colour;
+  std::uint8_t LineEnds;
+};
 
 constexpr int kYellow = 14;
 constexpr int kLightRed = 12;
@@ -61,71 +70,72 @@ constexpr int kLightBlue = 9;
 constexpr int kCyan = 3;
 
 // Texts are CP437: 0xF9 is the small bullet, 0xFA the middle dot.
-// The version and date come from version.cc, so the banner is built at start-up.
-const BannerSegment kBanner[] = {
-    {kYellow, "ZANTOBEL v", 0},
-    {kYellow, kVersion, 0},
-    {kLightRed, " \xF9 ", 0},
-    {kLightRed, kReleaseDate, 0},
-    {kLightRed, " \xF9 ", 0},
-    {kWhite, "SysOp configurable ANSI User Info display", 1},
-    {kLightCyan, "Free software for Telegard SysOps, by the ZANTOBEL developers", 1},
-    {kLightBlue, "For use with Telegard v2.7 Bulletin Board System", 1},
+constexpr TextEntry<Segment> kBannerTexts[] = {
+    {{kYellow, 0}, "ZANTOBEL v"},
+    {{kYellow, 0}, kVersion},
+    {{kLightRed, 0}, " \xF9 "},
+    {{kLightRed, 0}, kReleaseDate},
+    {{kLightRed, 0}, " \xF9 "},
+    {{kWhite, 1}, "SysOp configurable ANSI User Info display"},
+    {{kLightCyan, 1}, "Free software for Telegard SysOps, by the ZANTOBEL developers"},
+    {{kLightBlue, 1}, "For use with Telegard v2.7 Bulletin Board System"},
 };
 
-constexpr Segment kUsage[] = {
-    {kLightCyan, "Correct command line syntax :", 2},
-    {kCyan, "  Zantobel <User Number> <Input Ansi Filename> <Output Ansi Filename> [-<a,p>]", 2},
-    {kCyan, "   \xFA The Telegard 2.7 MCI code for the users number is ", 0},
-    {kLightCyan, "@R", 0},
-    {kCyan, ".", 1},
-    {kCyan, "   \xFA The `", 0},
-    {kLightCyan, "Input Ansi Filename", 0},
-    {kCyan, "'is the ansi you've made, containing the", 0},
-    {kLightCyan, " ZANTOBEL", 1},
-    {kCyan, "       control codes that are animated in.", 1},
-    {kCyan, "   \xFA The `", 0},
-    {kLightCyan, "Output Ansi Filename", 0},
-    {kCyan, "' is the filename of the finished product that", 0},
+constexpr TextEntry<Segment> kUsageTexts[] = {
+    {{kLightCyan, 2}, "Correct command line syntax :"},
+    {{kCyan, 2}, "  Zantobel <User Number> <Input Ansi Filename> <Output Ansi Filename> [-<a,p>]"},
+    {{kCyan, 0}, "   \xFA The Telegard 2.7 MCI code for the users number is "},
+    {{kLightCyan, 0}, "@R"},
+    {{kCyan, 1}, "."},
+    {{kCyan, 0}, "   \xFA The `"},
+    {{kLightCyan, 0}, "Input Ansi Filename"},
+    {{kCyan, 0}, "'is the ansi you've made, containing the"},
+    {{kLightCyan, 1}, " ZANTOBEL"},
+    {{kCyan, 1}, "       control codes that are animated in."},
+    {{kCyan, 0}, "   \xFA The `"},
+    {{kLightCyan, 0}, "Output Ansi Filename"},
+    {{kCyan, 0}, "' is the filename of the finished product that"},
     // Wraps on the 80-column screen, leaving the name indented by seven blanks.
-    {kLightCyan, "           ZANTOBEL", 0},
-    {kCyan, " will create.", 2},
-    {kCyan, "   \xFA The last parameter is optional.  It is a `", 0},
-    {kLightCyan, "-", 0},
-    {kCyan, "' followed by one or both", 1},
-    {kCyan, "       of these switches :", 1},
-    {kLightCyan, "       A ", 0},
-    {kCyan, ": Makes the output screen \"unabortable\" for TG's ansi display", 1},
-    {kLightCyan, "       P ", 0},
-    {kCyan, ": Inserts a Telegard PAUSE after the TG ansi display", 2},
-    {kCyan, "    Then in your telegard menu, link this command with one to display the", 1},
-    {kCyan, "    output ansi screen, which will be placed in your BBS' afiles directory.", 2},
+    {{kLightCyan, 0}, "           ZANTOBEL"},
+    {{kCyan, 2}, " will create."},
+    {{kCyan, 0}, "   \xFA The last parameter is optional.  It is a `"},
+    {{kLightCyan, 0}, "-"},
+    {{kCyan, 1}, "' followed by one or both"},
+    {{kCyan, 1}, "       of these switches :"},
+    {{kLightCyan, 0}, "       A "},
+    {{kCyan, 1}, ": Makes the output screen \"unabortable\" for TG's ansi display"},
+    {{kLightCyan, 0}, "       P "},
+    {{kCyan, 2}, ": Inserts a Telegard PAUSE after the TG ansi display"},
+    {{kCyan, 1}, "    Then in your telegard menu, link this command with one to display the"},
+    {{kCyan, 2}, "    output ansi screen, which will be placed in your BBS' afiles directory."},
 };
+
+constexpr auto kBanner = Pack<TextSize(kBannerTexts)>(kBannerTexts);
+constexpr auto kUsage = Pack<TextSize(kUsageTexts)>(kUsageTexts);
 
 struct StopMessage {
   Stop Which;
-  FixedText Text;
   bool AfterUsage;  // the usage screen comes first
 };
 
 // The user number in the first message is always 0: any other number passes that test.
-constexpr StopMessage kStopMessages[] = {
-    {Stop::kInvalidUserNumberZero, "Invalid user number #0", true},
-    {Stop::kNoInputFilename, "No input filename given", true},
-    {Stop::kInvalidInputFile, "Invalid input file.", true},
-    {Stop::kNoOutputFilename, "No output filename given", true},
-    {Stop::kStatusFileMissing, "Could not find STATUS.DAT in current directory.", false},
-    {Stop::kInvalidUserNumber, "Invalid user number", true},
-    {Stop::kProgramCorrupted, "The ZANTOBEL program file has been corrupted. Please install it again.", false},
+constexpr TextEntry<StopMessage> kStopTexts[] = {
+    {{Stop::kInvalidUserNumberZero, true}, "Invalid user number #0"},
+    {{Stop::kNoInputFilename, true}, "No input filename given"},
+    {{Stop::kInvalidInputFile, true}, "Invalid input file."},
+    {{Stop::kNoOutputFilename, true}, "No output filename given"},
+    {{Stop::kStatusFileMissing, false}, "Could not find STATUS.DAT in current directory."},
+    {{Stop::kInvalidUserNumber, true}, "Invalid user number"},
+    {{Stop::kProgramCorrupted, false}, "The ZANTOBEL program file has been corrupted. Please install it again."},
 };
-static_assert(NoTextCut(kUsage) && NoTextCut(kStopMessages));
+constexpr auto kStopMessages = Pack<TextSize(kStopTexts)>(kStopTexts);
 
-template <typename Entry, std::size_t N>
-void ShowSegments(Console& console, const Entry (&segments)[N]) {
-  for (const Entry& segment : segments) {
-    SetTextColour(console, segment.Colour);
-    WriteText(console, TextOf(segment));
-    for (int i = 0; i < segment.LineEnds; ++i) WriteLineEnd(console);
+template <std::size_t kCount, std::size_t kSize>
+void ShowSegments(Console& console, const PackedTexts<Segment, kCount, kSize>& segments) {
+  for (std::size_t i = 0; i < kCount; ++i) {
+    SetTextColour(console, segments.Entries[i].Of.Colour);
+    WriteText(console, segments.TextOf(i));
+    for (int line = 0; line < segments.Entries[i].Of.LineEnds; ++line) WriteLineEnd(console);
   }
 }
 
@@ -141,11 +151,12 @@ void ShowBanner(Console& console) {
 }
 
 void ShowStop(Console& console, Stop stop) {
-  for (const StopMessage& entry : kStopMessages) {
-    if (entry.Which != stop) continue;
-    if (entry.AfterUsage) ShowUsage(console);
+  for (std::size_t i = 0; i < std::size(kStopMessages.Entries); ++i) {
+    const StopMessage& message = kStopMessages.Entries[i].Of;
+    if (message.Which != stop) continue;
+    if (message.AfterUsage) ShowUsage(console);
     SetTextColour(console, kBlinkingLightRed);
-    WriteText(console, entry.Text.View());
+    WriteText(console, kStopMessages.TextOf(i));
     WriteLineEnd(console);
     RestoreNormalColour(console);
   }

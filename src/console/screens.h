@@ -3,6 +3,7 @@
 // function writes one whole screen and leaves the normal colour.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
@@ -11,7 +12,7 @@ namespace zantobel {
 
 // The orderly stops. Each ends the run with exit status 0; their messages
 // stand in one table in screens.cc.
-enum class Stop {
+enum class Stop : std::uint8_t {
   kInvalidUserNumberZero,  // the user number is not a number, or is 0
   kNoInputFilename,
   kInvalidInputFile,

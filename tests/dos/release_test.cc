@@ -206,7 +206,7 @@ TEST(DosRelease, TextWriterMakesDosText) {
   }
 }
 
-// The release date of version.cc, "22-Dec-2026", as DOS dates a file.
+// The release date of version.h, "22-Dec-2026", as DOS dates a file.
 std::uint16_t ReleaseDosDate() {
   const std::string date = kReleaseDate;
   const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";

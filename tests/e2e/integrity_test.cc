@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/version.h"
 #include "e2e/bbs_directory.h"
 #include "main/integrity.h"
 #include "platform/posix/elf_segments.h"
@@ -128,15 +129,20 @@ TEST(Integrity, TablesOfTextsAreCovered) {
   BbsDirectory bbs;
   bbs.WriteTemplate("ok");
   const Bytes original = ReadFileBytes(ZANTOBEL_BINARY);
-  // The first stop's message, "Invalid user number #0", has its length
-  // after the stop's number (4 bytes) and the 80 bytes of room for its text.
-  const std::size_t first_length = OffsetOfFunction(original, "zantobel::(anonymous namespace)::kStopMessages") + 84;
-  ASSERT_EQ(original[first_length], 22);
+  // Each table of texts starts with its entries: where the entry's text ends
+  // (two bytes), then its fields. The first stop's message, "Invalid user
+  // number #0", ends at 22; the banner's first part is yellow (14).
+  const std::size_t first_end = OffsetOfFunction(original, "zantobel::(anonymous namespace)::kStopMessages");
+  ASSERT_EQ(original[first_end], 22);
+  const std::size_t first_colour = OffsetOfFunction(original, "zantobel::(anonymous namespace)::kBanner") + 2;
+  ASSERT_EQ(original[first_colour], 14);
   const struct {
     const char* Name;
     std::size_t Offset;
   } cases[] = {
-      {"a message's length in the table of stops", first_length},
+      {"where a message ends in the table of stops", first_end},
+      {"a colour in the banner's table", first_colour},
+      {"the banner's version", OffsetOf(original, std::string("ZANTOBEL v") + kVersion) + 10},
       {"the table of the usage screen", OffsetOfFunction(original, "zantobel::(anonymous namespace)::kUsage") + 90},
   };
   for (const auto& c : cases) {
