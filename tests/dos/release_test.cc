@@ -180,6 +180,13 @@ TEST(DosRelease, ArchiveHoldsTheProgramAndItsTexts) {
   EXPECT_EQ(description_lines[0].rfind(std::string("ZANTOBEL v") + kVersion + " ", 0), 0u);
 }
 
+// ZANTOBEL.COM stays within 32 KB (32,768 bytes): whatever the core or the
+// DOS platform adds must make room for itself.
+TEST(DosRelease, ProgramFitsIn32KB) {
+  SKIP_WITHOUT_DOS_PROGRAM();
+  EXPECT_LE(ReadFileBytes(ZANTOBEL_DOS_COM_BUILT).size(), 32u * 1024);
+}
+
 // The texts' writer makes DOS text of whatever groff or a template gives
 // it: the blanks at line ends and the blank lines at the end dropped, CR LF
 // line ends; a line too wide, too many lines or a byte DOS does not show
