@@ -1,6 +1,6 @@
 // zantobel-check: will this template stay aligned for every caller on the board?
 //
-//   zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]
+//   zantobel-check [--strict] [--show USER | --fix OUT] TEMPLATE [USER ...]
 //
 // Run in the BBS directory, like zantobel. Exit status 0 when every caller
 // checked keeps all art in place, has no value cut and sees no code
@@ -22,6 +22,7 @@
 #include "bbs/user_file.h"
 #include "check/template_check.h"
 #include "console/cp437.h"
+#include "console/version.h"
 #include "main/command_line.h"
 #include "platform/dos_file.h"
 #include "platform/file_io.h"
@@ -41,17 +42,51 @@ struct Arguments {
   std::string Template;
   std::vector<std::string> Users;
   std::optional<std::string> Show;
+  std::optional<std::string> FixOutput;  // --fix: where the mended template goes
   bool Strict = false;
 };
+
+constexpr char kUsage[] = "usage: zantobel-check [--strict] [--show USER | --fix OUT] TEMPLATE [USER ...]\n";
 
 int CannotCheck(const std::string& message) {
   std::fprintf(stderr, "zantobel-check: %s\n", message.c_str());
   return kCannotCheck;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]\n");
-  return kCannotCheck;
+// A wrong command line: what is wrong with it, then how it goes.
+void Usage(const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "zantobel-check: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
+}
+
+void PrintHelp() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "Checks that TEMPLATE stays aligned when zantobel fills it in: for the callers\n"
+      "given, or for every caller in user.lst and the widest and narrowest made-up\n"
+      "callers. Run it in the BBS directory.\n"
+      "\n"
+      "  --strict     take text that follows a value in a sentence for art too\n"
+      "  --show USER  check that caller alone, and draw its screen with what fails marked\n"
+      "  --fix OUT    write TEMPLATE with every fix the report offers applied to OUT,\n"
+      "               then check OUT\n"
+      "  --help       show this help and exit\n"
+      "  --version    show the version and exit\n"
+      "\n"
+      "USER is a user number, or widest or narrowest for the made-up callers.\n"
+      "Exit status: 0 aligned, 1 problems found, 2 the check cannot be made.\n",
+      stdout);
+}
+
+void PrintVersion() {
+  const std::string_view date = kReleaseDate;
+  std::printf("zantobel-check (ZANTOBEL) %s\n", kVersion);
+  std::printf("Copyright %.*s The ZANTOBEL developers\n", 4, date.substr(date.size() - 4).data());
+  std::fputs(
+      "License MIT: see the LICENSE file that comes with ZANTOBEL.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n",
+      stdout);
 }
 
 std::string RuntimeError(int number, const char* step) {
@@ -79,7 +114,7 @@ int LoadCaller(const std::string& user, std::string_view data_path, CheckedCalle
   }
   // The number as zantobel reads its own: only the low 16 bits count.
   const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(ToNumber(user).value_or(0)));
-  if (number == 0) return CannotCheck("Invalid user number #0: " + user);
+  if (number == 0) return CannotCheck("not a user number: " + user);
   std::optional<UserRecord> record;
   if (int error = LoadCallerRecord(number, data_path, record))
     return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
@@ -88,23 +123,64 @@ int LoadCaller(const std::string& user, std::string_view data_path, CheckedCalle
   return 0;
 }
 
-std::optional<Arguments> ParseArguments(int argc, char** argv) {
-  Arguments arguments;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-'; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--strict") {
-      arguments.Strict = true;
-    } else if (option == "--show" && i + 1 < argc) {
-      arguments.Show = argv[++i];
-    } else {
-      return std::nullopt;
+// What the command line asks for: a check (arguments set), the help or the
+// version (printed here), or a wrong command line (reported here).
+enum class Asked : std::uint8_t { kCheck, kDone, kWrong };
+
+Asked Wrong(const std::string& message = "") {
+  Usage(message);
+  return Asked::kWrong;
+}
+
+Asked ParseArguments(int argc, char** argv, Arguments& arguments) {
+  std::vector<std::string_view> operands;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    // A user number may be written with a sign, and "-" alone names a file.
+    if (options_ended || word.size() < 2 || word[0] != '-' || ToNumber(word)) {
+      operands.push_back(word);
+      continue;
     }
+    if (word == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    std::optional<std::string> value;
+    if (equals != std::string_view::npos) value = std::string(word.substr(equals + 1));
+    if (name == "--help" || name == "--version") {
+      if (value) return Wrong(std::string(name) + " takes no value");
+      name == "--help" ? PrintHelp() : PrintVersion();
+      return Asked::kDone;
+    }
+    if (name == "--strict") {
+      if (value) return Wrong("--strict takes no value");
+      arguments.Strict = true;
+      continue;
+    }
+    if (name != "--show" && name != "--fix") return Wrong("unknown option " + std::string(word));
+    if (!value) {
+      if (i + 1 >= argc) {
+        return Wrong(std::string(name) + (name == "--show" ? " needs a user" : " needs the file to write"));
+      }
+      value = argv[++i];
+    }
+    std::optional<std::string>& option = name == "--show" ? arguments.Show : arguments.FixOutput;
+    if (option) return Wrong(std::string(name) + " is given twice");
+    option = std::move(value);
   }
-  if (i >= argc) return std::nullopt;
-  arguments.Template = argv[i++];
-  for (; i < argc; ++i) arguments.Users.push_back(argv[i]);
-  return arguments;
+  if (operands.empty()) return Wrong();
+  if (arguments.Show && arguments.FixOutput) return Wrong("--fix and --show cannot be used together");
+  arguments.Template = operands[0];
+  for (std::size_t k = 1; k < operands.size(); ++k) {
+    if (arguments.Show) {
+      return Wrong("--show checks one caller alone: " + std::string(operands[k]) + " is one too many");
+    }
+    arguments.Users.emplace_back(operands[k]);
+  }
+  return Asked::kCheck;
 }
 
 // The same problem for several callers is reported once, for the caller it
@@ -133,6 +209,7 @@ struct Report {
   bool LastChecked = false;
   std::string LastValues;
   std::vector<Problem> LastProblems;
+  int TooTallAt = -1;  // the template's drawing reaches this row, past those the check holds
 };
 
 // One caller's problems into the report, moved out of problems. Problems of
@@ -176,6 +253,7 @@ std::string ValuesShown(const Report& report, const CheckedCaller& caller) {
 }
 
 void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
+  if (report.TooTallAt >= 0) return;  // the check cannot be made, whoever the caller
   if (made_up) {
     report.MadeUp.push_back(caller.Name);
   } else {
@@ -188,6 +266,10 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
     return;
   }
   CallerCheck check = CheckTemplate(*report.Art, caller, report.Options);
+  if (check.TooTallAt >= 0) {
+    report.TooTallAt = check.TooTallAt;
+    return;
+  }
   if (report.Options.KeepScreen) {
     report.ShownName = caller.Name;
     for (const Problem& problem : check.Problems) {
@@ -265,6 +347,11 @@ int Check(const Arguments& arguments) {
     }
   }
 
+  if (report.TooTallAt >= 0) {
+    return CannotCheck(arguments.Template + ": too tall to check: its art reaches row " +
+                       std::to_string(report.TooTallAt + 1) + ", and the check follows " +
+                       std::to_string(kMaxScreenRows) + " rows");
+  }
   if (report.Shown) {
     const std::string screen = ShowScreen(report.Shown->Screen, report.Marked);
     std::fwrite(screen.data(), 1, screen.size(), stdout);
@@ -300,10 +387,17 @@ int Check(const Arguments& arguments) {
 }  // namespace zantobel
 
 int main(int argc, char** argv) {
-  const std::optional<zantobel::Arguments> arguments = zantobel::ParseArguments(argc, argv);
-  if (!arguments) return zantobel::Usage();
+  zantobel::Arguments arguments;
+  switch (zantobel::ParseArguments(argc, argv, arguments)) {
+    case zantobel::Asked::kDone:
+      return 0;
+    case zantobel::Asked::kWrong:
+      return zantobel::kCannotCheck;
+    case zantobel::Asked::kCheck:
+      break;
+  }
   try {
-    return zantobel::Check(*arguments);
+    return zantobel::Check(arguments);
   } catch (const std::bad_alloc&) {
     return zantobel::CannotCheck("out of memory: the check needs more than this system gives it");
   }

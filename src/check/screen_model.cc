@@ -87,7 +87,7 @@ void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
   screen.DrawnSlots.resize(kept);
 }
 
-void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
+void RunControlSequence(ScreenModel& screen, char final, std::uint32_t tag) {
   const Numbers numbers(screen.Parameters);
   CellPosition& cursor = screen.Cursor;
   switch (final) {
@@ -95,7 +95,7 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       cursor.Row = std::max(0, cursor.Row - CountOf(numbers, 0));
       break;
     case 'B':
-      cursor.Row = std::min(kMaxScreenRows - 1, cursor.Row + CountOf(numbers, 0));
+      cursor.Row = std::min(kFarthestRow, cursor.Row + CountOf(numbers, 0));
       break;
     case 'C':
       cursor.Column = std::min(kScreenColumns - 1, cursor.Column + CountOf(numbers, 0));
@@ -105,7 +105,7 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       break;
     case 'H':
     case 'f':
-      cursor.Row = std::min(kMaxScreenRows, CountOf(numbers, 0)) - 1;
+      cursor.Row = CountOf(numbers, 0) - 1;
       cursor.Column = std::min(kScreenColumns, CountOf(numbers, 1)) - 1;
       break;
     case 'J':
@@ -117,7 +117,7 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
         EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
       } else if (numbers[0] == 0) {
         EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
-        EraseRows(screen, cursor.Row + 1, kMaxScreenRows, tag);
+        EraseRows(screen, cursor.Row + 1, kFarthestRow, tag);
       }
       break;
     case 'K':
@@ -142,13 +142,17 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
 Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
   Drawn drawn;
   CellPosition& cursor = screen.Cursor;
-  if (cursor.Row >= kMaxScreenRows) return drawn;
-  Put(screen, RowForDrawing(screen, cursor.Row)[static_cast<std::size_t>(cursor.Column)], byte, tag);
-  drawn.DrewCell = true;
   drawn.At = cursor;
+  if (cursor.Row >= kMaxScreenRows) {
+    drawn.PastLastRow = true;
+    if (screen.FirstRowPast < 0) screen.FirstRowPast = cursor.Row;
+  } else {
+    Put(screen, RowForDrawing(screen, cursor.Row)[static_cast<std::size_t>(cursor.Column)], byte, tag);
+    drawn.DrewCell = true;
+  }
   if (++cursor.Column == kScreenColumns) {
     cursor.Column = 0;
-    ++cursor.Row;
+    cursor.Row = std::min(kFarthestRow, cursor.Row + 1);
   }
   return drawn;
 }
@@ -209,7 +213,7 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     case SequenceState::kControl:
       if (byte >= 0x40 && byte <= 0x7E) {
         screen.State = SequenceState::kNone;
-        RunSequence(screen, static_cast<char>(byte), tag);
+        RunControlSequence(screen, static_cast<char>(byte), tag);
         drawn.EndedSequence = true;
         drawn.Final = static_cast<char>(byte);
       } else if (screen.Parameters.size() < 64) {
@@ -224,7 +228,11 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
       screen.Cursor.Column = 0;
       return drawn;
     case '\n':
-      screen.Cursor.Row = std::min(kMaxScreenRows, screen.Cursor.Row + 1);
+      screen.Cursor.Row = std::min(kFarthestRow, screen.Cursor.Row + 1);
+      return drawn;
+    case '\t':
+      // To the next stop of eight columns, or to column 80 past the last stop.
+      screen.Cursor.Column = std::min(kScreenColumns - 1, (screen.Cursor.Column / 8 + 1) * 8);
       return drawn;
     case '\b':
       screen.Cursor.Column = std::max(0, screen.Cursor.Column - 1);

@@ -2,8 +2,10 @@
 //
 // 80 columns and as many rows as the art uses. A character goes where the
 // cursor is, and the cursor wraps to the next row right after column 80.
-// CR, LF and BS move the cursor; ESC[nA, B, C and D move it and stop at the
-// edges (columns 1 and 80, row 1); ESC[r;cH and ESC[r;cf place it; ESC[2J
+// CR, LF and BS move the cursor, and TAB to the next column stop (every 8
+// columns, and column 80), at least one column, drawing nothing; ESC[nA, B,
+// C and D move it and stop at the edges (columns 1 and 80, row 1); ESC[r;cH
+// and ESC[r;cf place it; ESC[2J
 // clears and homes; ESC[s and ESC[u save and restore it. ESC[K (and 0K)
 // erases from the cursor to the end of its row, ESC[1K from the row's start
 // to the cursor, ESC[2K the whole row; ESC[J (and 0J) from the cursor to the
@@ -23,8 +25,13 @@
 namespace zantobel {
 
 inline constexpr int kScreenColumns = 80;
-// Rows past this are not drawn: no screen a BBS shows is that long.
+// The rows the model holds. The cursor goes further down, but a character
+// there is not drawn: the byte's Drawn says so, and the screen remembers it.
+// No screen a BBS shows is that long; the checker refuses a template whose
+// own drawing reaches past them.
 inline constexpr int kMaxScreenRows = 9999;
+// The cursor goes no further down than this, so that row numbers never overflow.
+inline constexpr int kFarthestRow = 1 << 30;
 inline constexpr std::uint32_t kNoWriter = UINT32_MAX;
 
 struct CellPosition {
@@ -68,7 +75,8 @@ struct ScreenModel {
   CellPosition Cursor;
   CellPosition Saved;
   Attributes Colours;
-  bool Ended = false;  // a 0x1A has ended the screen
+  bool Ended = false;     // a 0x1A has ended the screen
+  int FirstRowPast = -1;  // the first row past kMaxScreenRows that a character was to be drawn on, or -1
   SequenceState State = SequenceState::kNone;
   std::string Parameters;  // of the control sequence under way
   std::uint32_t Stamps = 0;
@@ -78,7 +86,8 @@ struct ScreenModel {
 
 // What one byte did.
 struct Drawn {
-  bool DrewCell = false;  // a character was drawn at At
+  bool DrewCell = false;     // a character was drawn at At
+  bool PastLastRow = false;  // a character was to be drawn at At, a row the model does not hold
   CellPosition At;
   // The byte ended a control sequence ESC[ Parameters Final.
   bool EndedSequence = false;

@@ -14,6 +14,10 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint64_t kNowhere = UINT64_MAX;
 constexpr std::uint32_t kNoOffset = UINT32_MAX;
+// Where art lands on the caller's screen when it lands on no cell of it:
+// the screen ended before it (a 0x1A in a value), or it went below the rows the model holds.
+constexpr std::int32_t kNotDrawn = -1;
+constexpr std::int32_t kBelowLastRow = -2;
 
 // Tags: an art byte's is its template offset; a value's character's is its
 // value's slot, marked as such.
@@ -126,7 +130,7 @@ enum class ArtClass : std::uint8_t { kBlank, kText, kArt };
 // and where the caller's screen drew the same byte.
 struct ArtCell {
   std::uint32_t Offset = kNoWriter;  // valid while it is the editor cell's Writer
-  std::int32_t ScreenCell = -1;      // row * 80 + column, or -1: not drawn on the caller's screen
+  std::int32_t ScreenCell = -1;      // row * 80 + column, or kNotDrawn or kBelowLastRow
   std::uint32_t Cause = kNoCause;    // why the cursors were apart when it was drawn
   ArtClass Class = ArtClass::kArt;
   bool DrewOverArt = false;  // on the caller's screen, it landed on art
@@ -423,7 +427,12 @@ void ReportArt(Walk& walk) {
       bool note = false;
       std::string message;
       int severity = 0;
-      if (art.ScreenCell < 0) {
+      if (art.ScreenCell == kBelowLastRow) {
+        key = 2;
+        message = Quoted(byte) + " moves below row " + std::to_string(kMaxScreenRows) + " for " + caller +
+                  ", past the rows the check follows";
+        severity = kMaxScreenRows * kScreenColumns;
+      } else if (art.ScreenCell < 0) {
         key = 2;
         message = Quoted(byte) + " is not drawn for " + caller + ": the screen ends before it";
         severity = kMaxScreenRows * kScreenColumns;
@@ -575,7 +584,7 @@ void ScanForText(Walk& walk, std::uint64_t start) {
     }
     const bool hyphen =
         byte == '-' && !(i > start && bytes[i - 1] == '-') && !(i + 1 < bytes.size() && bytes[i + 1] == '-');
-    const bool blank = IsBlank(byte) && colours.Background == 0;
+    const bool blank = (IsBlank(byte) && colours.Background == 0) || byte == '\t';
     if (!IsTextCharacter(byte) && !hyphen && !blank) last_art = i;
     ++i;
   }
@@ -642,9 +651,10 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
       } else if (offset >= walk.FlowStart && offset < walk.FlowEnd) {
         art_class = ArtClass::kText;
       }
-      art = ArtCell{static_cast<std::uint32_t>(offset),
-                    screen.DrewCell ? screen.At.Row * kScreenColumns + screen.At.Column : -1, kNoCause, art_class,
-                    over_art};
+      const std::int32_t screen_cell = screen.DrewCell      ? screen.At.Row * kScreenColumns + screen.At.Column
+                                       : screen.PastLastRow ? kBelowLastRow
+                                                            : kNotDrawn;
+      art = ArtCell{static_cast<std::uint32_t>(offset), screen_cell, kNoCause, art_class, over_art};
       if (screen.DrewCell && screen.At != editor.At && walk.CurrentCause != kNoCause) {
         art.Cause = walk.CurrentCause;
         ++walk.Causes[art.Cause].References;
@@ -700,6 +710,8 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   }
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const Drawn drawn = FeedScreen(walk, tag);
+    // A value that goes on below the rows the model holds has wrapped there.
+    if (drawn.PastLastRow) walk.Values[slot].Wrapped = true;
     if (drawn.DrewCell) {
       ValueSlot& value = walk.Values[slot];
       if (!value.Drawn) value.First = drawn.At;
@@ -809,6 +821,7 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
 
 void WalkPieces(Walk& walk, std::span<const ScreenPiece> pieces) {
   for (const ScreenPiece& piece : pieces) {
+    if (walk.Editor.FirstRowPast >= 0) break;  // too tall to check: the rest is not followed
     switch (piece.Kind) {
       case PieceKind::kArt:
         WalkArt(walk, piece);
@@ -866,6 +879,10 @@ CallerCheck CheckTemplate(LoadedTemplate& loaded, const CheckedCaller& caller, C
   trace.Context = &walk;
   ConvertStream(reader, writer, caller.Codes, {}, &trace);
   WalkPieces(walk, trace.Pieces);
+  if (walk.Editor.FirstRowPast >= 0) {
+    check.TooTallAt = walk.Editor.FirstRowPast;
+    return check;
+  }
   FinishPage(walk, true);
   if (options.KeepScreen) {
     walk.Screen.Overwritten = nullptr;

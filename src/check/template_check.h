@@ -65,6 +65,10 @@ struct CallerCheck {
   ScreenModel Screen;  // with KeepScreen: the last page of the caller's screen
   std::vector<Problem> Problems;
   bool MoreProblems = false;  // problems past kMostProblems were left out
+  // The template's own drawing reaches this row (counting from 0), past the
+  // kMaxScreenRows the check holds: the check stopped there and cannot be
+  // made; -1 when it did not.
+  int TooTallAt = -1;
 };
 
 // A template in memory, once for every caller checked: the converter's

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "check/screen_model.h"
 #include "e2e/bbs_directory.h"
 
 namespace zantobel::test {
@@ -160,22 +161,37 @@ TEST(Checks, ValueDrawnOverItsOwnCells) {
             "undone at ESC[2C\n");
 }
 
+constexpr char kUsage[] = "usage: zantobel-check [--strict] [--show USER | --fix OUT] TEMPLATE [USER ...]\n";
+
 TEST(Checks, ChecksThatCannotBeMade) {
   BbsDirectory bbs;
   WriteCheckedCallers(bbs);
   bbs.WriteTemplate("@N", "info.ans");
+  const std::string usage = kUsage;
   const struct {
     const char* Name;
     std::vector<std::string> Arguments;
-    const char* Message;
+    std::string Message;
   } cases[] = {
-      {"no template", {}, "usage: zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]\n"},
-      {"--show without a user", {"--show"}, "usage: zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]\n"},
-      {"an unknown option",
-       {"--fast", "info.ans"},
-       "usage: zantobel-check [--strict] [--show USER] TEMPLATE [USER ...]\n"},
+      {"no template", {}, usage},
+      {"only options", {"--strict"}, usage},
+      {"--show without a user", {"info.ans", "--show"}, "zantobel-check: --show needs a user\n" + usage},
+      {"--fix without a file", {"info.ans", "--fix"}, "zantobel-check: --fix needs the file to write\n" + usage},
+      {"an unknown option", {"--fast", "info.ans"}, "zantobel-check: unknown option --fast\n" + usage},
+      {"an unknown option after the template", {"info.ans", "-x"}, "zantobel-check: unknown option -x\n" + usage},
+      {"an option that takes no value",
+       {"--strict=yes", "info.ans"},
+       "zantobel-check: --strict takes no value\n" + usage},
+      {"a word more than --show checks",
+       {"--show", "1", "info.ans", "2"},
+       "zantobel-check: --show checks one caller alone: 2 is one too many\n" + usage},
+      {"--show twice", {"--show", "1", "--show=2", "info.ans"}, "zantobel-check: --show is given twice\n" + usage},
+      {"--fix with --show",
+       {"--fix", "out.ans", "--show", "1", "info.ans"},
+       "zantobel-check: --fix and --show cannot be used together\n" + usage},
       {"a missing template", {"missing.ans"}, "zantobel-check: Invalid input file.\n"},
-      {"a user number that is not one", {"info.ans", "abc"}, "zantobel-check: Invalid user number #0: abc\n"},
+      {"a user number that is not one", {"info.ans", "abc"}, "zantobel-check: not a user number: abc\n"},
+      {"user 0", {"info.ans", "0"}, "zantobel-check: not a user number: 0\n"},
       {"a user past the user file", {"info.ans", "4"}, "zantobel-check: Invalid user number: 4\n"},
   };
   for (const auto& c : cases) {
@@ -193,6 +209,94 @@ TEST(Checks, ChecksThatCannotBeMade) {
   run = Check(bbs, {"info.ans"});
   EXPECT_EQ(run.ExitStatus, 2);
   EXPECT_EQ(run.Console, "zantobel-check: Could not find STATUS.DAT in current directory.\n");
+}
+
+// --help and --version answer on standard output with exit status 0, as a
+// Unix tool does; options count wherever they stand, "--" ends them.
+TEST(Checks, CommandLineAsAUnixTool) {
+  BbsDirectory bbs;
+  WriteCheckedCallers(bbs);
+  bbs.WriteTemplate(ExpandArt("@N{ESC}[10C|"), "box.ans");
+  RunOptions stdout_only;
+  stdout_only.Binary = CHECK_BINARY;
+  ProgramRun run = bbs.Run({"--help"}, stdout_only);
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_TRUE(run.Console.starts_with(kUsage)) << run.Console;
+  for (const char* option : {"--strict", "--show USER", "--fix OUT", "--help", "--version"}) {
+    EXPECT_NE(run.Console.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+  }
+  run = bbs.Run({"box.ans", "--version", "1"}, stdout_only);
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_TRUE(run.Console.starts_with("zantobel-check (ZANTOBEL) 1.30\nCopyright 2026 The ZANTOBEL developers\n"))
+      << run.Console;
+
+  // An option after the template is an option, not a user.
+  const std::string strict_report = Check(bbs, {"--strict", "box.ans", "3"}).Console;
+  EXPECT_NE(strict_report, "");
+  run = Check(bbs, {"box.ans", "3", "--strict"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Console, strict_report);
+  run = Check(bbs, {"box.ans", "--show=1"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_TRUE(run.Console.ends_with("box.ans: aligned for caller 1 (Night Owl)\n")) << run.Console;
+  // After "--" a word that starts with "-" is a file.
+  bbs.WriteTemplate("plain", "-dash.ans");
+  run = Check(bbs, {"--", "-dash.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Console, "-dash.ans: aligned for 1 caller\n");
+}
+
+// A template whose own drawing goes below the rows the check follows is
+// refused, not passed: the same border moved is a problem one row higher.
+TEST(Checks, TemplateTooTallToCheck) {
+  BbsDirectory bbs;
+  WriteCheckedCallers(bbs);
+  bbs.WriteTemplate(ExpandArt("{ESC}[9999;1H@N|"), "deep.ans");
+  ProgramRun run = Check(bbs, {"deep.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_TRUE(run.Console.starts_with("deep.ans:9999:3: \"|\" moves 7 columns right")) << run.Console;
+  bbs.WriteTemplate(ExpandArt("{ESC}[10000;1H@N|"), "deep.ans");
+  run = Check(bbs, {"deep.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Console,
+            "zantobel-check: deep.ans: too tall to check: its art reaches row 10000, and the check follows 9999 "
+            "rows\n");
+  // Line ends alone draw nothing: a template of 16 MiB of them is checked.
+  std::string line_ends;
+  while (line_ends.size() < (16 << 20)) line_ends += "\r\n";
+  bbs.WriteTemplate(line_ends, "ends.ans");
+  run = Check(bbs, {"ends.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Console, "ends.ans: aligned for 1 caller\n");
+  bbs.WriteTemplate(line_ends + "x", "ends.ans");
+  run = Check(bbs, {"ends.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 2);
+  // A template over 16 MiB is refused whole.
+  bbs.WriteTemplate(line_ends + std::string(1, 'x'), "large.ans");
+  line_ends += "\r\n";
+  bbs.WriteTemplate(line_ends, "large.ans");
+  run = Check(bbs, {"large.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Console, "zantobel-check: large.ans: cannot be read, or larger than 16 MiB\n");
+}
+
+// A TAB moves the caller's cursor to the next stop of eight columns: a
+// value that ends before the stop moves nothing after the TAB.
+TEST(Checks, TabsMoveToTheNextStop) {
+  BbsDirectory bbs;
+  UserRecord short_name = Caller("Bob", "");
+  PutShortString(short_name.Bytes, 105, "Rome");  // @C
+  UserRecord long_name = Caller("Christopher", "");
+  bbs.WriteUsers({NumberedUser(0), short_name, long_name});
+  bbs.WriteTemplate(ExpandArt("Name:{x09}@N{x09}City:{x09}@C{x09}|{CRLF}"), "tabs.ans");
+  ProgramRun run = Check(bbs, {"tabs.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Console, "tabs.ans: aligned for 1 caller\n");
+  // "Christopher" ends past the stop at column 17: "City:" goes to the next, 8 columns right.
+  run = Check(bbs, {"tabs.ans", "2"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_TRUE(run.Console.starts_with("tabs.ans:1:17: \"C\" moves 8 columns right for caller 2 (Christopher)"))
+      << run.Console;
 }
 
 TEST(Checks, FindsTheBoardsFilesAsTheProgramDoes) {
@@ -248,7 +352,12 @@ TEST(Checks, MemoryThatRunsOutIsReported) {
 #endif
   BbsDirectory bbs;
   WriteCheckedCallers(bbs);
-  bbs.WriteTemplate(std::string(8 << 20, 'x'), "big.ans");
+  // 8 MiB of pages, each as tall as the check follows, every row full.
+  std::string page;
+  for (int row = 0; row < kMaxScreenRows; ++row) page += std::string(79, 'x') + "\r\n";
+  std::string big;
+  while (big.size() < (8 << 20)) big += "\x1b[2J" + page;
+  bbs.WriteTemplate(big, "big.ans");
   int checked = 0, reported = 0;
   for (rlim_t limit = 8 << 20; limit <= 160 << 20; limit += 8 << 20) {
     SCOPED_TRACE(limit);
