@@ -316,9 +316,24 @@ void FinishValue(Walk& walk, std::uint32_t slot) {
   walk.FreeValues.push_back(slot);
 }
 
+// True when the template's erase ending at the art byte tag erased both
+// cells of the value's code in the template's own drawing: the template
+// means it to go, so what the erase takes of the value is not cut.
+bool TemplateErasesItsCode(const Walk& walk, const ValueSlot& value, std::uint32_t tag) {
+  if (!value.InEditor || (tag & kValueTag) != 0 || tag == kNoWriter) return false;
+  const CellPosition code = value.Editor.Column + 1 < kScreenColumns
+                                ? CellPosition{value.Editor.Row, value.Editor.Column + 1}
+                                : CellPosition{value.Editor.Row + 1, 0};
+  const Cell* at = CellAt(walk.Editor, value.Editor);
+  const Cell* character = CellAt(walk.Editor, code);
+  return at != nullptr && character != nullptr && at->Writer == tag && character->Writer == tag && at->Byte == ' ' &&
+         character->Byte == ' ';
+}
+
 // Takes note of what the last byte fed to the caller's screen drew over.
 // Returns true when it drew over art; a value's own character drawn over
-// another of its own (a backspace in the caller's data) does not cut it.
+// another of its own (a backspace in the caller's data) does not cut it,
+// nor does an erase of the template's that erases the code too.
 bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
   bool over_art = false;
   for (const Cell& old : walk.Overwritten) {
@@ -331,7 +346,7 @@ bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
       if (value.Alive > 0) --value.Alive;
       if (writer == tag) {
         if (value.Cells > 0) --value.Cells;
-      } else {
+      } else if (!TemplateErasesItsCode(walk, value, tag)) {
         value.Lost = true;
       }
       if (value.Alive == 0 && writer != tag) FinishValue(walk, slot);
