@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         marked.insert(marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
       }
-      if (options.KeepScreen) ShowScreen(check.Screen, marked);
+      if (options.KeepScreen) ShowScreen(check.Screen, marked, {});
     }
   }
   return 0;

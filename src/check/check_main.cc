@@ -20,12 +20,15 @@
 #include "bbs/record_fields.h"
 #include "bbs/status_file.h"
 #include "bbs/user_file.h"
+#include "check/report.h"
 #include "check/template_check.h"
+#include "check/template_edits.h"
 #include "console/cp437.h"
 #include "console/version.h"
 #include "main/command_line.h"
 #include "platform/dos_file.h"
 #include "platform/file_io.h"
+#include "platform/output_file.h"
 #include "template/code_table.h"
 
 namespace zantobel {
@@ -35,8 +38,8 @@ constexpr int kProblemsFound = 1;
 constexpr int kCannotCheck = 2;
 // A BBS screen is a few kilobytes; the checker keeps the template in memory.
 constexpr std::size_t kLargestTemplate = 16 << 20;
-// The report lists at most this many problems, the first in the template.
-constexpr std::size_t kMostLines = 1000;
+// --fix checks the template again after each round of fixes, at most this many times.
+constexpr int kMostFixRounds = 20;
 
 struct Arguments {
   std::string Template;
@@ -45,6 +48,11 @@ struct Arguments {
   std::optional<std::string> FixOutput;  // --fix: where the mended template goes
   bool Strict = false;
 };
+
+// Under the screen --show draws: how it marks what it lists.
+constexpr char kLegend[] =
+    "legend: \x1b[0;7;37;40mproblem\x1b[0m in reverse video, \x1b[0;37;40;4mnote\x1b[0m (text that flows with "
+    "its value) underlined\n";
 
 constexpr char kUsage[] = "usage: zantobel-check [--strict] [--show USER | --fix OUT] TEMPLATE [USER ...]\n";
 
@@ -95,31 +103,61 @@ std::string RuntimeError(int number, const char* step) {
   return line;
 }
 
-// "caller 3 (Night Owl)", the name as UTF-8.
-std::string CallerName(std::uint64_t number, const UserRecord& record) {
-  std::string name = "caller " + std::to_string(number) + " (";
-  for (char c : ReadShortString(record.Bytes, 0, kReplacementCapacity)) {
-    AppendUtf8(name, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  }
-  return name + ")";
-}
-
 bool IsMadeUp(const std::string& user) { return user == "widest" || user == "narrowest"; }
 
-// One caller named on the command line, "widest" and "narrowest" for the made-up ones.
-int LoadCaller(const std::string& user, std::string_view data_path, CheckedCaller& caller) {
-  if (IsMadeUp(user)) {
-    caller = {"the " + user + " caller", user == "widest" ? WidestCodes() : NarrowestCodes()};
-    return 0;
+// The callers the command line names, checked into the report: "widest"
+// and "narrowest" for the made-up ones, user numbers for the user file's.
+int CheckNamedCallers(const std::vector<std::string>& users, std::string_view data_path, Report& report) {
+  for (const std::string& user : users) {
+    if (IsMadeUp(user)) {
+      CheckCaller(report, {"the " + user + " caller", user == "widest" ? WidestCodes() : NarrowestCodes()}, true);
+      continue;
+    }
+    // The number as zantobel reads its own: only the low 16 bits count.
+    const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(ToNumber(user).value_or(0)));
+    if (number == 0) return CannotCheck("not a user number: " + user);
+    std::optional<UserRecord> record;
+    if (int error = LoadCallerRecord(number, data_path, record)) {
+      return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
+    }
+    if (!record) return CannotCheck("Invalid user number: " + user);
+    CheckRecord(&report, static_cast<std::uint64_t>(number), *record);
   }
-  // The number as zantobel reads its own: only the low 16 bits count.
-  const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(ToNumber(user).value_or(0)));
-  if (number == 0) return CannotCheck("not a user number: " + user);
-  std::optional<UserRecord> record;
-  if (int error = LoadCallerRecord(number, data_path, record))
+  return 0;
+}
+
+// Every caller the command line asks for, checked into the report.
+int CheckCallers(const Arguments& arguments, std::string_view data_path, Report& report) {
+  if (arguments.Show) return CheckNamedCallers({*arguments.Show}, data_path, report);
+  if (!arguments.Users.empty()) return CheckNamedCallers(arguments.Users, data_path, report);
+  // A Telegard user number is 16 bits: records past 32767 are no callers.
+  if (int error = ForEachCallerRecord(data_path, INT16_MAX, CheckRecord, &report)) {
     return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
-  if (!record) return CannotCheck("Invalid user number: " + user);
-  caller = {CallerName(static_cast<std::uint64_t>(number), *record), RenderCodes(*record)};
+  }
+  CheckCaller(report, {"the widest caller", WidestCodes()}, true);
+  CheckCaller(report, {"the narrowest caller", NarrowestCodes()}, true);
+  return 0;
+}
+
+int TooTall(const std::string& name, const Report& report) {
+  return CannotCheck(name + ": too tall to check: its art reaches row " + std::to_string(report.TooTallAt + 1) +
+                     ", and the check follows " + std::to_string(kMaxScreenRows) + " rows");
+}
+
+// Writes the mended template to name, replacing what is there whole.
+int WriteFixedTemplate(const std::string& name, std::span<const std::uint8_t> bytes, FileHandle template_fd,
+                       const std::string& template_name) {
+  OutputFile output;
+  int error = CreateOutputFile(CutFileName(name), template_fd, template_name, output);
+  if (error == 0) {
+    error = WriteAll(output.Fd, bytes);
+    if (error != 0) {
+      DiscardOutputFile(output);
+    } else {
+      error = CommitOutputFile(output);
+    }
+  }
+  if (error != 0) return CannotCheck(name + ": cannot be written: " + RuntimeError(error, "WriteFixedTemplate"));
   return 0;
 }
 
@@ -183,127 +221,45 @@ Asked ParseArguments(int argc, char** argv, Arguments& arguments) {
   return Asked::kCheck;
 }
 
-// The same problem for several callers is reported once, for the caller it
-// hits hardest (the first of those), so the cause shown is the one to mend.
-struct Reported {
-  Problem First;
-  std::size_t Caller = 0;  // the caller it was last seen for
-  int OtherCallers = 0;
-};
-
-// Kind, note, origin, and which of one caller's problems with those it is.
-using ProblemKey = std::tuple<ProblemKind, bool, std::uint64_t, int>;
-
-struct Report {
-  LoadedTemplate* Art = nullptr;
-  CheckOptions Options;
-  std::map<ProblemKey, Reported> Problems;
-  bool MoreProblems = false;
-  std::size_t Callers = 0;  // callers of the user file checked
-  std::vector<std::string> MadeUp;
-  std::optional<CallerCheck> Shown;
-  std::string ShownName;
-  std::vector<CellPosition> Marked;  // the shown caller's problem cells
-  std::bitset<256> CodesUsed;        // every character that follows a "@" in the template
-  // The caller checked last: what the template shows of it, and its problems.
-  bool LastChecked = false;
-  std::string LastValues;
-  std::vector<Problem> LastProblems;
-  int TooTallAt = -1;  // the template's drawing reaches this row, past those the check holds
-};
-
-// One caller's problems into the report, moved out of problems. Problems of
-// a caller that shows the same values as the one checked before it are that
-// caller's, and only counted (problems stays as it is): a line for them is
-// there already, or was left out.
-void AddProblems(Report& report, std::vector<Problem>& problems, bool only_count) {
-  const std::size_t index = report.Callers + report.MadeUp.size();
-  for (Problem& problem : problems) {
-    ProblemKey key{problem.Kind, problem.Note, problem.Origin, 0};
-    auto entry = report.Problems.find(key);
-    while (entry != report.Problems.end() && entry->second.Caller == index) {
-      ++std::get<3>(key);
-      entry = report.Problems.find(key);
-    }
-    if (entry == report.Problems.end()) {
-      if (only_count || report.Problems.size() >= kMostLines) {
-        report.MoreProblems = true;
-        if (only_count || key > report.Problems.rbegin()->first) continue;
-        report.Problems.erase(std::prev(report.Problems.end()));
-      }
-      report.Problems.emplace(key, Reported{std::move(problem), index, 0});
-      continue;
-    }
-    entry->second.Caller = index;
-    ++entry->second.OtherCallers;
-    if (problem.Severity > entry->second.First.Severity && !only_count) entry->second.First = std::move(problem);
+// Prints the report's lines for the template named name; returns the exit status.
+int PrintReport(const Report& report, const std::string& name) {
+  if (report.Shown) {
+    const std::string screen = ShowScreen(report.Shown->Screen, report.MarkedProblems, report.MarkedNotes);
+    std::fwrite(screen.data(), 1, screen.size(), stdout);
+    std::fputs(kLegend, stdout);
   }
+  bool faults = false;
+  for (const std::string& line : ReportLines(report, name, faults)) std::printf("%s\n", line.c_str());
+  return faults ? kProblemsFound : 0;
 }
 
-// What the template shows of a caller: the replacement of every code it holds.
-std::string ValuesShown(const Report& report, const CheckedCaller& caller) {
-  std::string values;
-  for (std::size_t code = 0; code < caller.Codes.size(); ++code) {
-    if (!report.CodesUsed[code]) continue;
-    const Replacement& replacement = caller.Codes[code];
-    values += static_cast<char>(replacement.Length);
-    values.append(replacement.Text.begin(), replacement.Text.begin() + replacement.Length);
-  }
-  return values;
-}
-
-void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
-  if (report.TooTallAt >= 0) return;  // the check cannot be made, whoever the caller
-  if (made_up) {
-    report.MadeUp.push_back(caller.Name);
-  } else {
-    ++report.Callers;
-  }
-  // Runs of callers alike (records never filled in, say) are checked once.
-  std::string values = ValuesShown(report, caller);
-  if (!report.Options.KeepScreen && report.LastChecked && values == report.LastValues) {
-    AddProblems(report, report.LastProblems, true);  // only counted: they are left as they are
-    return;
-  }
-  CallerCheck check = CheckTemplate(*report.Art, caller, report.Options);
-  if (check.TooTallAt >= 0) {
-    report.TooTallAt = check.TooTallAt;
-    return;
-  }
-  if (report.Options.KeepScreen) {
-    report.ShownName = caller.Name;
-    for (const Problem& problem : check.Problems) {
-      report.Marked.insert(report.Marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
+// --fix: the template with every fix the check offers made, checked again
+// and mended further until no fix is left, written to its file; then the
+// check of it.
+int Fix(const Arguments& arguments, std::string_view data_path, std::vector<std::uint8_t> bytes, FileHandle fd,
+        CheckOptions options) {
+  const std::string& out = *arguments.FixOutput;
+  for (int round = 0;; ++round) {
+    std::optional<LoadedTemplate> loaded = LoadTemplate(bytes);
+    std::vector<std::uint8_t>().swap(bytes);  // the reader holds the template now
+    Report report = StartReport(*loaded, options);
+    if (int error = CheckCallers(arguments, data_path, report)) return error;
+    if (report.TooTallAt >= 0) return TooTall(arguments.Template, report);
+    bytes.assign(loaded->Bytes.begin(), loaded->Bytes.end());
+    // Each round mends what the one before laid bare; a fix never undoes another, so few are needed.
+    if (report.Edits.empty() || round == kMostFixRounds) {
+      loaded.reset();
+      if (int error = WriteFixedTemplate(out, bytes, fd, arguments.Template)) return error;
+      return PrintReport(report, out);
+    }
+    std::vector<TemplateEdit> edits;
+    for (auto& [key, edit] : report.Edits) edits.push_back(std::move(edit));
+    loaded.reset();
+    for (const TemplateEdit& edit : ApplyEdits(bytes, std::move(edits))) {
+      std::printf("%s:%d:%d: %sfixed: %s\n", arguments.Template.c_str(), edit.Cell.Row + 1, edit.Cell.Column + 1,
+                  edit.Page > 0 ? ("page " + std::to_string(edit.Page + 1) + ": ").c_str() : "", edit.What.c_str());
     }
   }
-  report.MoreProblems |= check.MoreProblems;
-  report.LastChecked = true;
-  report.LastValues = std::move(values);
-  report.LastProblems = check.Problems;
-  AddProblems(report, check.Problems, false);
-  if (report.Options.KeepScreen) report.Shown = std::move(check);
-}
-
-void CheckRecord(void* context, std::uint64_t number, const UserRecord& record) {
-  CheckCaller(*static_cast<Report*>(context), {CallerName(number, record), RenderCodes(record)}, false);
-}
-
-// "aligned for 100 callers and the widest and narrowest made-up callers"
-std::string AlignedFor(const Report& report) {
-  if (report.Shown && report.Callers == 1) return "aligned for " + report.ShownName;
-  std::vector<std::string> parts;
-  if (report.Callers > 0)
-    parts.push_back(std::to_string(report.Callers) + (report.Callers == 1 ? " caller" : " callers"));
-  if (report.MadeUp.size() == 2 && report.MadeUp[0] == "the widest caller" &&
-      report.MadeUp[1] == "the narrowest caller") {
-    parts.push_back("the widest and narrowest made-up callers");
-  } else {
-    for (const std::string& name : report.MadeUp) parts.push_back(name.substr(0, name.size() - 6) + "made-up caller");
-  }
-  std::string text = "aligned for ";
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  return text;
 }
 
 int Check(const Arguments& arguments) {
@@ -314,73 +270,31 @@ int Check(const Arguments& arguments) {
   int fd;
   std::vector<std::uint8_t> art;
   if (OpenForReading(CutFileName(arguments.Template), fd) != 0) return CannotCheck("Invalid input file.");
+  if (arguments.FixOutput && NamesOpenFile(CutFileName(*arguments.FixOutput), fd)) {
+    CloseFile(fd);
+    return CannotCheck(*arguments.FixOutput +
+                       " is the template itself: --fix writes the mended template to another file");
+  }
   const int read_error = ReadToEnd(fd, art, kLargestTemplate);
+  if (read_error != 0) {
+    CloseFile(fd);
+    return CannotCheck(arguments.Template + ": cannot be read, or larger than 16 MiB");
+  }
+  CheckOptions options;
+  options.Strict = arguments.Strict;
+  options.KeepScreen = arguments.Show.has_value();
+  if (arguments.FixOutput) {
+    const int status = Fix(arguments, paths->DataPath, std::move(art), fd, options);
+    CloseFile(fd);
+    return status;
+  }
   CloseFile(fd);
-  if (read_error != 0) return CannotCheck(arguments.Template + ": cannot be read, or larger than 16 MiB");
-
   LoadedTemplate loaded = LoadTemplate(art);
   std::vector<std::uint8_t>().swap(art);  // the reader holds the template now
-  Report report;
-  report.Art = &loaded;
-  for (std::size_t i = 0; i + 1 < loaded.Bytes.size(); ++i) {
-    if (loaded.Bytes[i] == '@') report.CodesUsed[loaded.Bytes[i + 1]] = true;
-  }
-  report.CodesUsed[0x1A] = true;  // a "@" at the very end takes the 0x1A the reader gives there
-  report.Options.Strict = arguments.Strict;
-  if (arguments.Show) {
-    // Only that caller's problems, beside that caller's screen.
-    CheckedCaller shown;
-    if (int error = LoadCaller(*arguments.Show, paths->DataPath, shown)) return error;
-    report.Options.KeepScreen = true;
-    CheckCaller(report, shown, IsMadeUp(*arguments.Show));
-  } else if (arguments.Users.empty()) {
-    // A Telegard user number is 16 bits: records past 32767 are no callers.
-    if (int error = ForEachCallerRecord(paths->DataPath, INT16_MAX, CheckRecord, &report))
-      return CannotCheck(RuntimeError(error, "LoadCallerRecord"));
-    CheckCaller(report, {"the widest caller", WidestCodes()}, true);
-    CheckCaller(report, {"the narrowest caller", NarrowestCodes()}, true);
-  } else {
-    for (const std::string& user : arguments.Users) {
-      CheckedCaller caller;
-      if (int error = LoadCaller(user, paths->DataPath, caller)) return error;
-      CheckCaller(report, caller, IsMadeUp(user));
-    }
-  }
-
-  if (report.TooTallAt >= 0) {
-    return CannotCheck(arguments.Template + ": too tall to check: its art reaches row " +
-                       std::to_string(report.TooTallAt + 1) + ", and the check follows " +
-                       std::to_string(kMaxScreenRows) + " rows");
-  }
-  if (report.Shown) {
-    const std::string screen = ShowScreen(report.Shown->Screen, report.Marked);
-    std::fwrite(screen.data(), 1, screen.size(), stdout);
-  }
-  std::vector<const Reported*> lines;
-  for (const auto& [key, entry] : report.Problems) lines.push_back(&entry);
-  std::stable_sort(lines.begin(), lines.end(), [](const Reported* a, const Reported* b) {
-    return std::tie(a->First.Page, a->First.Cell.Row, a->First.Cell.Column) <
-           std::tie(b->First.Page, b->First.Cell.Row, b->First.Cell.Column);
-  });
-  bool faults = false;
-  for (const Reported* entry : lines) {
-    const Problem& problem = entry->First;
-    faults |= !problem.Note;
-    std::string line = std::string(problem.Note ? "note: " : "") + arguments.Template + ":" +
-                       std::to_string(problem.Cell.Row + 1) + ":" + std::to_string(problem.Cell.Column + 1) + ": " +
-                       (problem.Page > 0 ? "page " + std::to_string(problem.Page + 1) + ": " : "") + problem.Message;
-    if (entry->OtherCallers > 0) {
-      line += " (and for " + std::to_string(entry->OtherCallers) + " other caller" +
-              (entry->OtherCallers == 1 ? ")" : "s)");
-    }
-    std::printf("%s\n", line.c_str());
-  }
-  if (report.MoreProblems) {
-    std::printf("%s: more problems than these, not listed: mend these first\n", arguments.Template.c_str());
-    faults = true;
-  }
-  if (!faults) std::printf("%s: %s\n", arguments.Template.c_str(), AlignedFor(report).c_str());
-  return faults ? kProblemsFound : 0;
+  Report report = StartReport(loaded, options);
+  if (int error = CheckCallers(arguments, paths->DataPath, report)) return error;
+  if (report.TooTallAt >= 0) return TooTall(arguments.Template, report);
+  return PrintReport(report, arguments.Template);
 }
 
 }  // namespace

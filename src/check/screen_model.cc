@@ -56,6 +56,8 @@ void Clear(ScreenModel& screen) {
   screen.SlotBlank.clear();
   screen.DrawnSlots.clear();
   screen.Height = 0;
+  screen.BlankFrom = 0;
+  screen.BlankAbove = 0;
 }
 
 void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) {
@@ -63,11 +65,11 @@ void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) 
   cell = Cell{byte, screen.Colours, tag, ++screen.Stamps};
 }
 
-// Blanks the columns [from, to) of row, where something was drawn on it.
+// Blanks the columns [from, to) of row; a row of the model never drawn on
+// gets its blanks too, so that they are known.
 void EraseColumns(ScreenModel& screen, int row, int from, int to, std::uint32_t tag) {
-  const std::int32_t slot = SlotOf(screen, row);
-  if (slot < 0) return;
-  ScreenRow& cells = screen.Slots[static_cast<std::size_t>(slot)];
+  if (row >= kMaxScreenRows) return;
+  ScreenRow& cells = RowForDrawing(screen, row);
   for (int column = from; column < to; ++column) Put(screen, cells[static_cast<std::size_t>(column)], ' ', tag);
 }
 
@@ -115,9 +117,11 @@ void RunControlSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       } else if (numbers[0] == 1) {
         EraseRows(screen, 0, cursor.Row, tag);
         EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
+        screen.BlankAbove = std::max(screen.BlankAbove, cursor.Row);
       } else if (numbers[0] == 0) {
         EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
         EraseRows(screen, cursor.Row + 1, kFarthestRow, tag);
+        screen.BlankFrom = std::min(screen.BlankFrom, cursor.Row + 1);
       }
       break;
     case 'K':
@@ -171,6 +175,10 @@ void SetColours(Attributes& colours, const std::string& parameters) {
       colours.Bold = true;
     } else if (n == 5) {
       colours.Blink = true;
+    } else if (n == 7) {
+      colours.Reverse = true;
+    } else if (n == 27) {
+      colours.Reverse = false;
     } else if (n == 22) {
       colours.Bold = false;
     } else if (n == 25) {
@@ -240,6 +248,16 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     default:
       return Draw(screen, byte, tag);
   }
+}
+
+bool ShowsNothing(std::uint8_t byte, const Attributes& colours) {
+  return (byte == ' ' || byte == 0x00 || byte == 0xFF) && colours.Background == 0 && !colours.Reverse;
+}
+
+bool KnownBlank(const ScreenModel& screen, CellPosition position) {
+  const Cell* cell = CellAt(screen, position);
+  if (cell != nullptr && cell->Writer != kNoWriter) return ShowsNothing(cell->Byte, cell->Colours);
+  return position.Row >= screen.BlankFrom || position.Row < screen.BlankAbove;
 }
 
 const Cell* CellAt(const ScreenModel& screen, CellPosition position) {

@@ -46,8 +46,13 @@ struct Attributes {
   std::uint8_t Background = 0;
   bool Bold = false;
   bool Blink = false;
+  bool Reverse = false;
   bool operator==(const Attributes&) const = default;
 };
+
+// True when a cell with this byte in these colours shows nothing, as a cell
+// never drawn on: a blank on the black background, not in reverse video.
+bool ShowsNothing(std::uint8_t byte, const Attributes& colours);
 
 struct Cell {
   std::uint8_t Byte = ' ';
@@ -72,6 +77,11 @@ struct ScreenModel {
   // of the screen costs what was drawn since the last one.
   std::vector<std::int32_t> DrawnSlots;
   std::vector<bool> SlotBlank;  // erased whole, and nothing drawn on it since
+  // Rows never drawn on are blank for certain from BlankFrom down and above
+  // BlankAbove, where a clear or an erase blanked them; elsewhere they
+  // show what the BBS showed before.
+  int BlankFrom = kFarthestRow + 1;
+  int BlankAbove = 0;
   CellPosition Cursor;
   CellPosition Saved;
   Attributes Colours;
@@ -103,6 +113,10 @@ bool WouldClear(const ScreenModel& screen, std::uint8_t byte);
 
 // The cell at position, or nullptr when nothing was drawn on its row.
 const Cell* CellAt(const ScreenModel& screen, CellPosition position);
+
+// True when the cell at position shows nothing for certain: drawn or erased
+// so, or never drawn on where a clear or an erase blanked the screen.
+bool KnownBlank(const ScreenModel& screen, CellPosition position);
 
 // The slot of row, or -1 when nothing was drawn on it.
 inline std::int32_t SlotOf(const ScreenModel& screen, int row) {

@@ -32,4 +32,9 @@ int OpenForReading(std::string_view dos_name, FileHandle& fd, std::uint64_t& siz
 // memory, resource_error is that DOS error number, else 0.
 bool CanOpenForReading(std::string_view dos_name, int& resource_error);
 
+// True when dos_name, found as OpenForReading finds it, names the file open
+// as fd, by that name or any other link to it. For the template checker,
+// which the DOS platform does not run.
+bool NamesOpenFile(std::string_view dos_name, FileHandle fd);
+
 }  // namespace zantobel

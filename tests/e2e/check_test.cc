@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "check/screen_model.h"
+#include "check/template_edits.h"
 #include "e2e/bbs_directory.h"
 
 namespace zantobel::test {
@@ -40,15 +41,51 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The template's own drawing as a person sees it: for each page (up to an
+// ESC[2J), every cell that shows something, with its character and colours.
+// A blank on black shows nothing, like a cell never drawn.
+std::vector<std::string> Drawing(std::string_view bytes) {
+  std::vector<std::string> pages;
+  ScreenModel screen;
+  const auto take_page = [&] {
+    std::string page;
+    for (int row = 0; row < screen.Height; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell* cell = CellAt(screen, {row, column});
+        if (cell == nullptr || cell->Writer == kNoWriter || ShowsNothing(cell->Byte, cell->Colours)) continue;
+        page += std::to_string(row + 1) + ":" + std::to_string(column + 1) + "=" + ColourSequence(cell->Colours) +
+                static_cast<char>(cell->Byte) + " ";
+      }
+    }
+    pages.push_back(std::move(page));
+  };
+  for (char c : bytes) {
+    if (WouldClear(screen, static_cast<std::uint8_t>(c))) take_page();
+    Feed(screen, static_cast<std::uint8_t>(c), 0);
+  }
+  take_page();
+  return pages;
+}
+
+bool SaysAligned(const std::string& console, const std::string& name) {
+  return console.find("\n" + name + ": aligned for ") != std::string::npos ||
+         console.starts_with(name + ": aligned for ");
+}
+
 // Each NAME.template (in the art notation) is checked as NAME.ans against
 // every caller and the widest and narrowest values, or with the options and
 // callers NAME.args names; the report must be NAME.report, and the exit
 // status 0 when it ends in the line that says the template is aligned, else
-// 1. With ZANTOBEL_UPDATE_GOLDEN set, a report that differs is written back
-// instead, for review.
+// 1. Then --fix writes it mended to NAME.fixed.ans: that draws as the
+// template does, keeps what follows its 0x1A, and its own check, which the
+// --fix run prints after its "fixed:" lines, offers no fix. Where NAME.fix
+// is, it holds what that run prints, and NAME.fixed the mended template.
+// With ZANTOBEL_UPDATE_GOLDEN set, what differs is written back instead,
+// for review.
 TEST(Checks, GoldenReports) {
   BbsDirectory bbs;
   WriteCheckedCallers(bbs);
+  const bool update = std::getenv("ZANTOBEL_UPDATE_GOLDEN") != nullptr;
   int cases = 0;
   for (const auto& entry : std::filesystem::directory_iterator(CHECKS_DIR)) {
     if (entry.path().extension() != ".template") continue;
@@ -57,7 +94,8 @@ TEST(Checks, GoldenReports) {
     const std::string name = base.filename().string();
     SCOPED_TRACE(name);
     ++cases;
-    bbs.WriteTemplate(ExpandArt(ReadText(entry.path())), name + ".ans");
+    const std::string art = ExpandArt(ReadText(entry.path()));
+    bbs.WriteTemplate(art, name + ".ans");
     // Options go before the template, callers after it.
     std::vector<std::string> arguments{name + ".ans"};
     if (std::filesystem::exists(base.string() + ".args")) {
@@ -69,11 +107,37 @@ TEST(Checks, GoldenReports) {
     const ProgramRun run = Check(bbs, arguments);
     const std::string expected = ReadText(base.string() + ".report");
     EXPECT_EQ(run.Console, expected);
-    const bool aligned = expected.find("\n" + name + ".ans: aligned for ") != std::string::npos ||
-                         expected.starts_with(name + ".ans: aligned for ");
-    EXPECT_EQ(run.ExitStatus, aligned ? 0 : 1);
-    if (run.Console != expected && std::getenv("ZANTOBEL_UPDATE_GOLDEN") != nullptr) {
-      WriteFileBytes(base.string() + ".report", ToBytes(run.Console));
+    EXPECT_EQ(run.ExitStatus, SaysAligned(expected, name + ".ans") ? 0 : 1);
+    if (run.Console != expected && update) WriteFileBytes(base.string() + ".report", ToBytes(run.Console));
+
+    const std::string out = name + ".fixed.ans";
+    std::vector<std::string> fixing = arguments;
+    fixing.insert(fixing.begin(), {"--fix", out});
+    const ProgramRun fixed = Check(bbs, fixing);
+    const std::string mended = bbs.Dir.Read(out);
+    EXPECT_EQ(Drawing(mended), Drawing(art));
+    EXPECT_EQ(mended.substr(std::min(mended.find('\x1a'), mended.size())),
+              art.substr(std::min(art.find('\x1a'), art.size())));
+    std::vector<std::string> checking = arguments;
+    std::replace(checking.begin(), checking.end(), name + ".ans", out);
+    const ProgramRun again = Check(bbs, checking);
+    EXPECT_EQ(again.Console.find("; fix: "), std::string::npos) << again.Console;
+    EXPECT_TRUE(fixed.Console.ends_with(again.Console)) << fixed.Console;
+    EXPECT_EQ(fixed.ExitStatus, again.ExitStatus);
+    EXPECT_EQ(again.ExitStatus, SaysAligned(again.Console, out) ? 0 : 1);
+    const bool changed = fixed.Console.find(": fixed: ") != std::string::npos;
+    EXPECT_EQ(changed, mended != art);
+    const std::string fix_file = base.string() + ".fix";
+    const std::string fixed_file = base.string() + ".fixed";
+    if (std::filesystem::exists(fix_file)) {
+      EXPECT_EQ(fixed.Console, ReadText(fix_file));
+      EXPECT_EQ(mended, ExpandArt(ReadText(fixed_file)));
+    } else {
+      EXPECT_FALSE(changed) << "a change that no NAME.fix shows:\n" << fixed.Console;
+    }
+    if (update && changed) {
+      WriteFileBytes(fix_file, ToBytes(fixed.Console));
+      WriteFileBytes(fixed_file, ToBytes(ArtNotation(mended)));
     }
   }
   EXPECT_GT(cases, 0);
@@ -112,8 +176,8 @@ TEST(Checks, CountsCallersNotProblems) {
             "two.ans:1:1: @N is cut for caller 3 (The Most Extraordinarily Long Handle): room 36 needed here, 12 "
             "given (and for 1 other caller)\n"
             "two.ans:2:3: \"|\" moves 34 columns right for caller 3 (The Most Extraordinarily Long Handle): @N at 2:1 "
-            "is 36 wide and nothing moves the cursor back before the \"|\"; fix: put a cursor move (ESC[nC) before "
-            "the \"|\" (and for 4 other callers)\n");
+            "is 36 wide and nothing moves the cursor back before it; no blanks before it can give way to a cursor "
+            "move: room 36 needed here, 2 given (and for 4 other callers)\n");
 }
 
 // Callers alike one after another (records never filled in, say) are checked
@@ -312,9 +376,18 @@ TEST(Checks, FindsTheBoardsFilesAsTheProgramDoes) {
   EXPECT_EQ(run.ExitStatus, 1);
   EXPECT_EQ(run.Console,
             "c:info.ans:1:3: \"|\" moves 7 columns right for caller 1 (Night Owl): @N at 1:1 is 9 wide and "
-            "nothing moves the cursor back before the \"|\"; fix: put a cursor move (ESC[nC) before the \"|\"\n");
+            "nothing moves the cursor back before it; no blanks before it can give way to a cursor move: room 9 "
+            "needed here, 2 given\n");
 }
 
+constexpr char kLegend[] =
+    "legend: \x1b[0;7;37;40mproblem\x1b[0m in reverse video, \x1b[0;37;40;4mnote\x1b[0m (text that flows with its "
+    "value) underlined\n";
+
+// --show draws the caller's screen: the cells of a problem in reverse video
+// (art in the wrong place, a code the caller sees unreplaced), those of a
+// note underlined (text that flows with its value), nothing else marked;
+// then the legend and that caller's lines.
 TEST(Checks, ShowsTheCallersScreenWithItsProblemsMarked) {
   BbsDirectory bbs;
   WriteCheckedCallers(bbs);
@@ -322,17 +395,25 @@ TEST(Checks, ShowsTheCallersScreenWithItsProblemsMarked) {
   ProgramRun run = Check(bbs, {"--show", "1", "info.ans"});
   EXPECT_EQ(run.ExitStatus, 1);
   // Bold yellow on black; the misplaced "|" in reverse video. Only caller 1's problems are listed.
-  const std::string screen = "\x1b[0;1;33;40mNight Owl\x1b[0;1;7;33;40m|\x1b[0m\n";
-  EXPECT_EQ(run.Console, screen +
+  EXPECT_EQ(run.Console, "\x1b[0;1;33;40mNight Owl\x1b[0;1;7;33;40m|\x1b[0m\n" + std::string(kLegend) +
                              "info.ans:1:3: \"|\" moves 7 columns right for caller 1 (Night Owl): @N at 1:1 is 9 wide "
-                             "and nothing moves the cursor back before the \"|\"; fix: put a cursor move (ESC[nC) "
-                             "before the \"|\"\n");
+                             "and nothing moves the cursor back before it; no blanks before it can give way to a "
+                             "cursor move: room 9 needed here, 2 given\n");
+  bbs.WriteTemplate(ExpandArt("Hi @N, welcome{CRLF}{ESC}[s@P"), "marks.ans");
+  run = Check(bbs, {"--show", "1", "marks.ans"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_TRUE(
+      run.Console.starts_with("\x1b[0;37;40mHi Night Owl\x1b[0;37;40;4m,\x1b[0;37;40m \x1b[0;37;40;4mwelcome\x1b[0m\n"
+                              "\x1b[0;7;37;40m@P\x1b[0m\n" +
+                              std::string(kLegend) + "note: marks.ans:1:6: \",\" moves 7 columns right"))
+      << run.Console;
+  EXPECT_NE(run.Console.find("\nmarks.ans:2:1: @P is not replaced for caller 1 (Night Owl)"), std::string::npos);
   // The caller whose value fits: the screen and the one line that says so.
   bbs.WriteTemplate(ExpandArt("@N{ESC}[10C|"), "box.ans");
   run = Check(bbs, {"--show", "1", "box.ans"});
   EXPECT_EQ(run.ExitStatus, 0);
-  EXPECT_EQ(run.Console,
-            "\x1b[0;37;40mNight Owl" + std::string(3, ' ') + "|\x1b[0m\nbox.ans: aligned for caller 1 (Night Owl)\n");
+  EXPECT_EQ(run.Console, "\x1b[0;37;40mNight Owl" + std::string(3, ' ') + "|\x1b[0m\n" + std::string(kLegend) +
+                             "box.ans: aligned for caller 1 (Night Owl)\n");
 }
 
 // Only the last page is shown: what an ESC[2J cleared is gone.
@@ -342,7 +423,8 @@ TEST(Checks, ShowsTheLastPage) {
   bbs.WriteTemplate(ExpandArt("first page{ESC}[2Jsecond"), "pages.ans");
   const ProgramRun run = Check(bbs, {"--show", "narrowest", "pages.ans"});
   EXPECT_EQ(run.ExitStatus, 0);
-  EXPECT_EQ(run.Console, "\x1b[0;37;40msecond\x1b[0m\npages.ans: aligned for the narrowest made-up caller\n");
+  EXPECT_EQ(run.Console, "\x1b[0;37;40msecond\x1b[0m\n" + std::string(kLegend) +
+                             "pages.ans: aligned for the narrowest made-up caller\n");
 }
 
 // Memory that runs out is a check that cannot be made, never a crash.

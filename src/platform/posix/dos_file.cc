@@ -67,4 +67,11 @@ bool CanOpenForReading(std::string_view dos_name, int& resource_error) {
   return error == 0;
 }
 
+bool NamesOpenFile(std::string_view dos_name, int fd) {
+  HostPath host;
+  struct stat named, opened;
+  return ResolveDosPath(dos_name, host) == 0 && host.Exists && stat(host.Path.c_str(), &named) == 0 &&
+         fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 }  // namespace zantobel
