@@ -259,17 +259,22 @@ std::string MendBar(const Walk& walk, const BlankRun& run, std::optional<Templat
   return "";
 }
 
-// The end of a line: how many more cells it covers.
+// The end of a line: how many more characters it is about.
 std::string CountsOf(const ArtGroup& group) {
   const std::size_t named = group.Named ? 1 : 0;
-  const std::size_t more = group.MovedCells + group.CoveredCells - named;
-  if (more == 0) return "";
-  std::string text = " (and " + Counted(more, "more character") +
-                     (group.Rows > 1 ? ", on " + std::to_string(group.Rows) + " rows in all" : " of this row");
-  if (group.NamedMoves && group.CoveredCells > 0) {
-    text += "; of them, " + std::to_string(group.CoveredCells) + " drawn over where they stay";
+  const std::size_t covered = group.NamedMoves ? group.CoveredCells : 0;
+  const std::size_t more = group.MovedCells + group.CoveredCells - named - covered;
+  std::vector<std::string> parts;
+  if (more > 0) {
+    parts.push_back("and " + Counted(more, "more character") +
+                    (group.Rows > 1 ? ", on " + std::to_string(group.Rows) + " rows in all" : " of this row"));
   }
-  return text + ")";
+  if (covered > 0) {
+    parts.push_back(std::string(group.MovedCells > 1 ? "they draw" : "it draws") + " over " +
+                    Counted(covered, "character") + " of art");
+  }
+  if (parts.empty()) return "";
+  return " (" + parts[0] + (parts.size() > 1 ? "; " + parts[1] : "") + ")";
 }
 
 void ReportGroup(Walk& walk, const ArtGroup& group) {
@@ -335,9 +340,21 @@ void ReportGroup(Walk& walk, const ArtGroup& group) {
   message += CountsOf(group);
   if (!advice.empty()) message += "; " + advice;
   const bool note = group.Fault == ArtFault::kFlows;
-  Problem problem{ProblemKind::kArtOutOfPlace, note, group.Origin, 0, group.At, message, group.Severity, {}, fix};
+  // Art drawn over hits a caller the harder the more of it is covered.
+  const int severity = group.NamedMoves ? group.Severity : static_cast<int>(group.CoveredCells);
+  Problem problem{ProblemKind::kArtOutOfPlace, note, group.Origin, 0, group.At, message, severity, {}, fix};
   if (walk.Options.KeepScreen) problem.ScreenCells = group.ScreenCells;
   AddProblem(walk, std::move(problem));
+}
+
+// What is wrong with art that landed on another cell of the caller's screen.
+ArtFault MovedFault(const Walk& walk, const ArtCell& art, CellPosition at) {
+  if (art.Class != ArtClass::kText) return ArtFault::kMoved;
+  const CellPosition screen{art.ScreenCell / kScreenColumns, art.ScreenCell % kScreenColumns};
+  if (screen.Row != at.Row) return ArtFault::kFlowsPastEnd;
+  const Cell* shown = CellAt(walk.Screen, screen);
+  if (shown == nullptr || shown->Writer != art.Offset) return ArtFault::kFlowsDrawnOver;
+  return art.DrewOverArt ? ArtFault::kFlowsOverArt : ArtFault::kFlows;
 }
 
 // The key of art moved by a cause, or moved without one on row.
@@ -352,11 +369,16 @@ void ReportArt(Walk& walk) {
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
   std::sort(slots.begin(), slots.end(),
             [&](std::size_t a, std::size_t b) { return walk.Editor.SlotRows[a] < walk.Editor.SlotRows[b]; });
-  // What moved the art that is there: to put what it covers on the line of its cause.
-  std::unordered_map<std::uint32_t, std::uint32_t> cause_of_art;
+  // The line of each piece of art that moved, and its cause: what it covers goes on the same line.
+  std::unordered_map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> line_of_moved;
   for (std::size_t slot = 0; slot < walk.ArtRows.size() && slot < walk.Editor.Slots.size(); ++slot) {
-    for (const ArtCell& art : walk.ArtRows[slot]) {
-      if (art.Offset != kNoWriter && art.Cause != kNoCause) cause_of_art.emplace(art.Offset, art.Cause);
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const ArtCell& art = walk.ArtRows[slot][static_cast<std::size_t>(column)];
+      if (art.Offset == kNoWriter || art.Cause == kNoCause || art.ScreenCell < 0) continue;
+      const CellPosition at{walk.Editor.SlotRows[slot], column};
+      const std::uint64_t key =
+          MovedKey(&walk.Causes[art.Cause], at.Row) << 3 | static_cast<std::uint64_t>(MovedFault(walk, art, at));
+      line_of_moved.emplace(art.Offset, std::pair{key, art.Cause});
     }
   }
   std::unordered_map<std::uint64_t, std::size_t> keys;
@@ -387,20 +409,9 @@ void ReportArt(Walk& walk) {
         moved = {art.ScreenCell == kBelowLastRow ? 1 : 0, 0};
         severity = kMaxScreenRows * kScreenColumns;
       } else if (screen != at) {
-        const bool wraps = moved.Rows != 0;
         cause_index = art.Cause;
         const Cause* cause = cause_index == kNoCause ? nullptr : &walk.Causes[cause_index];
-        if (art.Class != ArtClass::kText) {
-          fault = ArtFault::kMoved;
-        } else if (wraps) {
-          fault = ArtFault::kFlowsPastEnd;
-        } else if (!still_there) {
-          fault = ArtFault::kFlowsDrawnOver;
-        } else if (art.DrewOverArt) {
-          fault = ArtFault::kFlowsOverArt;
-        } else {
-          fault = ArtFault::kFlows;
-        }
+        fault = MovedFault(walk, art, at);
         key = origin = MovedKey(cause, row) << 3 | static_cast<std::uint64_t>(fault);
         // How many cells along the screen it moves: a wrap to the next row moves it a few, not a row's worth.
         severity = std::abs(moved.Rows * kScreenColumns + moved.Columns);
@@ -411,11 +422,11 @@ void ReportArt(Walk& walk) {
         drawn_over_by = shown != nullptr ? DrawnOverBy(walk, *shown) : "";
         drawer = shown != nullptr ? shown->Writer : kNoWriter;
         const auto moved_by =
-            drawer == kNoWriter || (drawer & kValueTag) != 0 ? cause_of_art.end() : cause_of_art.find(drawer);
-        if (moved_by != cause_of_art.end()) {
+            drawer == kNoWriter || (drawer & kValueTag) != 0 ? line_of_moved.end() : line_of_moved.find(drawer);
+        if (moved_by != line_of_moved.end()) {
           // Art that a cause moved covers it: one line with what that cause moves.
-          cause_index = moved_by->second;
-          key = origin = MovedKey(&walk.Causes[cause_index], row) << 3 | static_cast<std::uint64_t>(ArtFault::kMoved);
+          key = origin = moved_by->second.first;
+          cause_index = moved_by->second.second;
         } else if ((drawer & kValueTag) != 0 && (drawer & ~kValueTag) < walk.Values.size() &&
                    walk.Values[drawer & ~kValueTag].InUse) {
           key = origin =
