@@ -239,6 +239,7 @@ int PrintReport(const Report& report, const std::string& name) {
 int Fix(const Arguments& arguments, std::string_view data_path, std::vector<std::uint8_t> bytes, FileHandle fd,
         CheckOptions options) {
   const std::string& out = *arguments.FixOutput;
+  std::vector<std::string> changes;  // printed once OUT is written
   for (int round = 0;; ++round) {
     std::optional<LoadedTemplate> loaded = LoadTemplate(bytes);
     std::vector<std::uint8_t>().swap(bytes);  // the reader holds the template now
@@ -250,14 +251,16 @@ int Fix(const Arguments& arguments, std::string_view data_path, std::vector<std:
     if (report.Edits.empty() || round == kMostFixRounds) {
       loaded.reset();
       if (int error = WriteFixedTemplate(out, bytes, fd, arguments.Template)) return error;
+      for (const std::string& change : changes) std::printf("%s\n", change.c_str());
       return PrintReport(report, out);
     }
     std::vector<TemplateEdit> edits;
     for (auto& [key, edit] : report.Edits) edits.push_back(std::move(edit));
     loaded.reset();
     for (const TemplateEdit& edit : ApplyEdits(bytes, std::move(edits))) {
-      std::printf("%s:%d:%d: %sfixed: %s\n", arguments.Template.c_str(), edit.Cell.Row + 1, edit.Cell.Column + 1,
-                  edit.Page > 0 ? ("page " + std::to_string(edit.Page + 1) + ": ").c_str() : "", edit.What.c_str());
+      changes.push_back(arguments.Template + ":" + std::to_string(edit.Cell.Row + 1) + ":" +
+                        std::to_string(edit.Cell.Column + 1) + ": " +
+                        (edit.Page > 0 ? "page " + std::to_string(edit.Page + 1) + ": " : "") + "fixed: " + edit.What);
     }
   }
 }

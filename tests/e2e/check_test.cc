@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "bbs/user_file.h"
 #include "check/screen_model.h"
 #include "check/template_edits.h"
 #include "e2e/bbs_directory.h"
@@ -223,6 +226,105 @@ TEST(Checks, ValueDrawnOverItsOwnCells) {
             "own.ans:1:1: @N is cut for caller 1 (AB\u25d8CD): room 3 needed here, 2 given\n"
             "own.ans:1:5: \"|\" moves 2 columns left for caller 1 (AB\u25d8CD): the shift of 3 that @N at 1:1 makes is "
             "undone at ESC[2C\n");
+}
+
+// A caller whose data erases the rest of its row: art drawn later on the
+// blanks it leaves is counted from the value's own cells on.
+TEST(Checks, ValueWhoseDataErases) {
+  BbsDirectory bbs;
+  bbs.WriteUsers({NumberedUser(0), Caller("ABCD\x1b[K", "")});
+  bbs.WriteTemplate(ExpandArt("@N{ESC}[6C|"), "erase.ans");
+  const ProgramRun run = Check(bbs, {"erase.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_TRUE(
+      run.Console.starts_with("erase.ans:1:1: @N is cut for caller 1 (ABCD\u2190[K): room 4 needed here, 6 "
+                              "given\n"))
+      << run.Console;
+}
+
+// A record whose length byte says more than its field holds is named as
+// damaged: its value is what zantobel would show, so its problems count.
+TEST(Checks, DamagedRecordsAreNamed) {
+  BbsDirectory bbs;
+  UserRecord rome = Caller("Night Owl", "");
+  PutShortString(rome.Bytes, 105, "Rome");  // @C
+  UserRecord damaged = Caller("Twelve Chars", "");
+  PutShortString(damaged.Bytes, 105, "Oslo");
+  damaged.Bytes[105] = 200;
+  bbs.WriteUsers({NumberedUser(0), rome, damaged});
+  bbs.WriteTemplate(ExpandArt("@C{ESC}[30C|"), "city.ans");
+  const ProgramRun run = Check(bbs, {"city.ans"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_TRUE(run.Console.starts_with(
+      "note: caller 2 (Twelve Chars; damaged record): the record is damaged: @C's field (offset 105) has length byte "
+      "200, more than the 30 characters it holds; zantobel shows that caller what this check shows\n"
+      "city.ans:1:1: @C is cut for caller 2 (Twelve Chars; damaged record): room 40 needed here, 32 given\n"))
+      << run.Console;
+  // Named on the command line, it is named so too.
+  EXPECT_TRUE(Check(bbs, {"city.ans", "2"}).Console.starts_with("note: caller 2 (Twelve Chars; damaged record)"));
+}
+
+// The user file is walked from record 1 up to the number given, that one included.
+TEST(Checks, CallerRecordsUpToTheLast) {
+  BbsDirectory bbs;
+  bbs.WriteUsers({NumberedUser(0), NumberedUser(1), NumberedUser(2), NumberedUser(3), NumberedUser(4)});
+  std::vector<std::uint64_t> numbers;
+  const auto visit = [](void* context, std::uint64_t number, const UserRecord&) {
+    static_cast<std::vector<std::uint64_t>*>(context)->push_back(number);
+  };
+  EXPECT_EQ(ForEachCallerRecord(bbs.Dir.Path("DATA/"), 3, visit, &numbers), 0);
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1, 2, 3}));
+  numbers.clear();
+  EXPECT_EQ(ForEachCallerRecord(bbs.Dir.Path("DATA/"), 100, visit, &numbers), 0);
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{1, 2, 3, 4}));
+}
+
+// --fix writes the template with every fix made to OUT, whole, and checks
+// OUT; only the callers checked count, and the template itself is never OUT.
+TEST(Checks, FixWritesTheMendedTemplate) {
+  BbsDirectory bbs;
+  WriteCheckedCallers(bbs);
+  const std::string box = ExpandArt("{ESC}[2J║ @N          ║{EOF}SAUCE00 @N  ║");
+  bbs.WriteTemplate(box, "box.ans");
+  bbs.WriteTemplate(std::string(5000, 'x'), "out.ans");  // replaced whole
+  ProgramRun run = Check(bbs, {"--fix", "out.ans", "box.ans"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Console,
+            "box.ans:1:5: fixed: put ESC[10C in place of the 10 blanks at 1:5 to 1:14\n"
+            "out.ans:1:3: @N is cut for caller 3 (The Most Extraordinarily Long Handle): room 36 needed here, 12 given "
+            "(and for 1 other caller)\n");
+  EXPECT_EQ(bbs.Dir.Read("out.ans"), ExpandArt("{ESC}[2J║ @N{ESC}[10C║{EOF}SAUCE00 @N  ║"));
+  EXPECT_EQ(bbs.Dir.Read("box.ans"), box);
+  // For caller 1 alone it passes.
+  run = Check(bbs, {"box.ans", "1", "--fix", "out.ans"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_TRUE(run.Console.ends_with("\nout.ans: aligned for 1 caller\n")) << run.Console;
+
+  // A caller whose value is as wide as its code needs no fix, so none is made.
+  bbs.WriteUsers({NumberedUser(0), Caller("Al", ""), Caller("Night Owl", "")});
+  bbs.WriteTemplate(ExpandArt("{ESC}[2J@N {ESC}[1;40H║{CRLF}Calls here{ESC}[5C|"), "placed.ans");
+  run = Check(bbs, {"--fix", "out.ans", "placed.ans", "1"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Console, "out.ans: aligned for 1 caller\n");
+  EXPECT_EQ(bbs.Dir.Read("out.ans"), bbs.Dir.Read("placed.ans"));
+  run = Check(bbs, {"--fix", "out.ans", "placed.ans", "2"});
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Console, "placed.ans:1:4: fixed: put ESC[01C before ESC[1;40H at 1:4\nout.ans: aligned for 1 caller\n");
+
+  // Never the template, by any name; a file that cannot be written is reported.
+  ASSERT_EQ(link(bbs.Dir.Path("box.ans").c_str(), bbs.Dir.Path("linked.ans").c_str()), 0);
+  for (const char* same : {"box.ans", "BOX.ANS", "./box.ans", "linked.ans"}) {
+    SCOPED_TRACE(same);
+    run = Check(bbs, {"--fix", same, "box.ans"});
+    EXPECT_EQ(run.ExitStatus, 2);
+    EXPECT_EQ(run.Console, "zantobel-check: " + std::string(same) +
+                               " is the template itself: --fix writes the mended template to another file\n");
+    EXPECT_EQ(bbs.Dir.Read("box.ans"), box);
+  }
+  run = Check(bbs, {"--fix", "NOWHERE/out.ans", "box.ans"});
+  EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Console,
+            "zantobel-check: NOWHERE/out.ans: cannot be written: Runtime error 003 at WriteFixedTemplate.\n");
 }
 
 constexpr char kUsage[] = "usage: zantobel-check [--strict] [--show USER | --fix OUT] TEMPLATE [USER ...]\n";
