@@ -101,8 +101,8 @@ struct Blanks {
 
 Blanks BlanksBefore(const Walk& walk, std::uint64_t offset, CellPosition art) {
   const std::span<const std::uint8_t> bytes = walk.Template;
+  const std::uint64_t art_offset = offset;
   Blanks blanks;
-  std::vector<std::string> sequences;
   while (offset > 0 && blanks.Count < kScreenColumns) {
     const std::uint8_t byte = bytes[offset - 1];
     if (IsBlank(byte)) {
@@ -120,24 +120,18 @@ Blanks BlanksBefore(const Walk& walk, std::uint64_t offset, CellPosition art) {
     }
     const std::optional<ControlSequence> sequence = SequenceEndingAt(bytes, offset);
     if (!sequence || sequence->Final != 'm') break;
-    sequences.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(sequence->Start),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(sequence->End));
     offset = sequence->Start;
   }
-  // Only the sequences between the first blank and the art stay.
-  if (blanks.Count > 0) {
-    std::uint64_t at = blanks.First;
-    while (at < walk.Template.size() && !sequences.empty()) {
-      const std::optional<ControlSequence> sequence = SequenceAt(bytes, at);
-      if (sequence) {
-        blanks.Sequences.append(bytes.begin() + static_cast<std::ptrdiff_t>(sequence->Start),
-                                bytes.begin() + static_cast<std::ptrdiff_t>(sequence->End));
-        sequences.pop_back();
-        at = sequence->End;
-      } else {
-        ++at;
-      }
+  // The colour sequences between the first blank and the art stay, in their order.
+  for (std::uint64_t at = blanks.First; blanks.Count > 0 && at < art_offset;) {
+    const std::optional<ControlSequence> sequence = SequenceAt(bytes, at);
+    if (!sequence) {
+      ++at;
+      continue;
     }
+    blanks.Sequences.append(bytes.begin() + static_cast<std::ptrdiff_t>(sequence->Start),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(sequence->End));
+    at = sequence->End;
   }
   return blanks;
 }
@@ -205,19 +199,55 @@ struct ArtGroup {
   std::vector<CellPosition> ScreenCells;
 };
 
+// True when the template's bytes [from, to) would flow with the value
+// before them as text: letters, digits, blanks, punctuation and single
+// hyphens, with colour sequences and codes among them.
+bool FlowsAsText(const Walk& walk, std::uint64_t from, std::uint64_t to) {
+  const std::span<const std::uint8_t> bytes = walk.Template;
+  for (std::uint64_t i = from; i < to && i < bytes.size();) {
+    const std::uint8_t byte = bytes[i];
+    if (byte == kEscape) {
+      const std::optional<ControlSequence> sequence = SequenceAt(bytes, i);
+      if (!sequence || sequence->Final != 'm') return false;
+      i = sequence->End;
+      continue;
+    }
+    if (byte == '@') {
+      i += 2;
+      continue;
+    }
+    const bool hyphen = byte == '-' && !(i > from && bytes[i - 1] == '-') && !(i + 1 < to && bytes[i + 1] == '-');
+    if (!IsTextCharacter(byte) && !IsBlank(byte) && byte != '\t' && !hyphen) return false;
+    ++i;
+  }
+  return true;
+}
+
 // The fix or advice for art that moves on its cause's row because nothing
-// moves the cursor back: a cursor move in place of the blanks before the
-// last of it that has some (the border after a sentence, say), so that what
-// stands between the value and them may flow with it.
+// moves the cursor back: a cursor move in place of blanks before it. The
+// blanks are the last of the row after which what stands between the value
+// and them may flow with it as text (the blanks before the border after a
+// sentence, say); without such, the first.
 std::string MendByCursorMove(const Walk& walk, const ArtGroup& group, const Cause& cause,
                              std::optional<TemplateEdit>& fix) {
   std::vector<std::size_t> order(group.CauseRowArt.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return group.CauseRowArt[a] > group.CauseRowArt[b]; });
+            [&](std::size_t a, std::size_t b) { return group.CauseRowArt[a] < group.CauseRowArt[b]; });
+  std::optional<Blanks> chosen;
+  std::uint64_t art = 0;
   for (std::size_t i : order) {
     const Blanks blanks = BlanksBefore(walk, group.CauseRowArt[i], group.CauseRowCells[i]);
     if (blanks.Count == 0) continue;
+    const bool flows = !walk.Options.Strict && FlowsAsText(walk, cause.Origin + 2, blanks.First);
+    if (!chosen || flows) {
+      chosen = blanks;
+      art = group.CauseRowArt[i];
+    }
+    if (!flows) break;  // what comes later cannot flow past this
+  }
+  if (chosen) {
+    const Blanks& blanks = *chosen;
     const std::string move = FiveByteMove(blanks.Count, 'C');
     const std::string what = "put " + ShowBytes(move) + " in place of the " +
                              Counted(static_cast<std::size_t>(blanks.Count), "blank") + " at " +
@@ -227,9 +257,8 @@ std::string MendByCursorMove(const Walk& walk, const ArtGroup& group, const Caus
              " where the screen beneath shows nothing: this page does not start with ESC[2J, so what the "
              "BBS showed may show through";
     }
-    fix = TemplateEdit{
-        blanks.First, group.CauseRowArt[i] - blanks.First, move + blanks.Sequences, what, walk.Page, blanks.FirstCell,
-        cause.Origin};
+    fix = TemplateEdit{blanks.First,     art - blanks.First, move + blanks.Sequences, what, walk.Page,
+                       blanks.FirstCell, cause.Origin};
     return "";
   }
   if (cause.ValueColumn < 0) return "";

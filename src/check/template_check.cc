@@ -31,13 +31,16 @@ std::string ListOf(const Walk& walk, const std::vector<PendingCode>& codes, std:
   return list;
 }
 
-// Letters, digits and sentence punctuation: what text that flows with a value is made of.
+}  // namespace
+
 bool IsTextCharacter(std::uint8_t byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
          (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5) || byte == '.' || byte == ',' ||
          byte == ';' || byte == ':' || byte == '!' || byte == '?' || byte == '\'' || byte == '"' || byte == '(' ||
          byte == ')';
 }
+
+namespace {
 
 void SetCurrentCause(Walk& walk, std::uint32_t cause) {
   if (cause != kNoCause) ++walk.Causes[cause].References;

@@ -165,6 +165,8 @@ std::string PlaceOf(CellPosition cell);
 std::string PlaceOf(const Walk& walk, const DrawingPlace& place);  // "1:5", or "1:5 on page 1" from another page
 std::string ValueName(const ValueSlot& value);
 bool IsBlank(std::uint8_t byte);
+// Letters, digits and sentence punctuation: what text that flows with a value is made of.
+bool IsTextCharacter(std::uint8_t byte);
 
 // The causes' lifetimes.
 void Release(Walk& walk, std::uint32_t cause);

@@ -2,6 +2,7 @@
 // beside the report it gives, in tests/e2e/checks), the checks that cannot
 // be made, and the caller's screen it shows.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -47,17 +48,18 @@ std::string ReadText(const std::filesystem::path& path) {
 // The template's own drawing as a person sees it: for each page (up to an
 // ESC[2J), every cell that shows something, with its character and colours.
 // A blank on black shows nothing, like a cell never drawn.
-std::vector<std::string> Drawing(std::string_view bytes) {
-  std::vector<std::string> pages;
+std::vector<std::vector<std::string>> Drawing(std::string_view bytes) {
+  std::vector<std::vector<std::string>> pages;
   ScreenModel screen;
   const auto take_page = [&] {
-    std::string page;
+    std::vector<std::string> page;
     for (int row = 0; row < screen.Height; ++row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell* cell = CellAt(screen, {row, column});
         if (cell == nullptr || cell->Writer == kNoWriter || ShowsNothing(cell->Byte, cell->Colours)) continue;
-        page += std::to_string(row + 1) + ":" + std::to_string(column + 1) + "=" + ColourSequence(cell->Colours) +
-                static_cast<char>(cell->Byte) + " ";
+        page.push_back(std::to_string(row + 1) + ":" + std::to_string(column + 1) + " " +
+                       ShowBytes(ColourSequence(cell->Colours)) +
+                       ShowBytes(std::string(1, static_cast<char>(cell->Byte))));
       }
     }
     pages.push_back(std::move(page));
@@ -68,6 +70,20 @@ std::vector<std::string> Drawing(std::string_view bytes) {
   }
   take_page();
   return pages;
+}
+
+// Where two templates draw differently: the first cell of each that differs; empty when they draw alike.
+std::string DrawingDifference(std::string_view first, std::string_view second) {
+  const auto a = Drawing(first), b = Drawing(second);
+  for (std::size_t page = 0; page < std::max(a.size(), b.size()); ++page) {
+    if (page >= a.size() || page >= b.size()) return "page " + std::to_string(page + 1) + " is missing in one";
+    for (std::size_t k = 0; k < std::max(a[page].size(), b[page].size()); ++k) {
+      const std::string x = k < a[page].size() ? a[page][k] : "(nothing)";
+      const std::string y = k < b[page].size() ? b[page][k] : "(nothing)";
+      if (x != y) return "page " + std::to_string(page + 1) + ": " + x + " against " + y;
+    }
+  }
+  return "";
 }
 
 bool SaysAligned(const std::string& console, const std::string& name) {
@@ -118,7 +134,7 @@ TEST(Checks, GoldenReports) {
     fixing.insert(fixing.begin(), {"--fix", out});
     const ProgramRun fixed = Check(bbs, fixing);
     const std::string mended = bbs.Dir.Read(out);
-    EXPECT_EQ(Drawing(mended), Drawing(art));
+    EXPECT_EQ(DrawingDifference(mended, art), "");
     EXPECT_EQ(mended.substr(std::min(mended.find('\x1a'), mended.size())),
               art.substr(std::min(art.find('\x1a'), art.size())));
     std::vector<std::string> checking = arguments;
@@ -144,6 +160,95 @@ TEST(Checks, GoldenReports) {
     }
   }
   EXPECT_GT(cases, 0);
+}
+
+// How a SysOp puts codes into a piece of art.
+enum class CodesPut : std::uint8_t {
+  kInTheRoomOfAMove,        // ESC[nC becomes a code and ESC[n-2C
+  kBeforeTheColourOfAMove,  // the same, with the code before the colour sequence that comes before the move
+  kInPlaceOfBlanks,         // two blanks of a run of four or more become a code
+};
+
+// The art with codes put in, at most a dozen, none past its 0x1A; with a
+// clear in front when cleared.
+std::string WithCodes(const std::string& art, CodesPut how, bool cleared) {
+  static const char* const kCodes[] = {"@N", "@Z", "@E", "@R", "@C"};
+  const std::size_t end = std::min(art.find('\x1a'), art.size());
+  std::string changed = cleared ? "\x1b[2J" : "";
+  int codes = 0;
+  std::size_t i = 0;
+  while (i < end) {
+    const std::string code = kCodes[codes % 5];
+    if (codes < 12 && how != CodesPut::kInPlaceOfBlanks && art.compare(i, 2, "\x1b[") == 0) {
+      // A colour sequence, and a move right after it?
+      std::size_t move = i;
+      if (how == CodesPut::kBeforeTheColourOfAMove) {
+        move = art.find('m', i);
+        if (move == std::string::npos || move >= end || move - i > 12) move = i;
+        if (move != i) ++move;
+      }
+      std::size_t digits = move + 2;
+      while (digits < end && std::isdigit(static_cast<unsigned char>(art[digits]))) ++digits;
+      const bool is_move = move != i || how == CodesPut::kInTheRoomOfAMove;
+      if (is_move && art.compare(move, 2, "\x1b[") == 0 && digits > move + 2 && digits < end && art[digits] == 'C') {
+        const int count = std::stoi(art.substr(move + 2, digits - move - 2));
+        if (count >= 4) {
+          changed += code + art.substr(i, move - i) + "\x1b[" + std::to_string(count - 2) + "C";
+          i = digits + 1;
+          ++codes;
+          continue;
+        }
+      }
+    }
+    if (codes < 12 && how == CodesPut::kInPlaceOfBlanks && art.compare(i, 4, "    ") == 0) {
+      changed += code;
+      i += 2;
+      while (i < end && art[i] == ' ') changed += art[i++];
+      ++codes;
+      continue;
+    }
+    changed += art[i++];
+  }
+  return changed + art.substr(end);
+}
+
+// Third-party art (Debian's ansilove package ships five pieces) with codes
+// put in as a SysOp would: --fix writes what draws as the art with its
+// codes does, keeps its SAUCE record, and the check of that offers no
+// further fix.
+TEST(Checks, RealArtFixed) {
+  const std::filesystem::path examples = "/usr/share/doc/ansilove/examples";
+  if (!std::filesystem::exists(examples)) GTEST_SKIP() << "Debian's ansilove package is not installed";
+  BbsDirectory bbs;
+  WriteCheckedCallers(bbs);
+  int pieces = 0, changed = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(examples)) {
+    if (entry.path().extension() != ".ans") continue;
+    ++pieces;
+    const std::string art = ReadText(entry.path());
+    for (const CodesPut how :
+         {CodesPut::kInTheRoomOfAMove, CodesPut::kBeforeTheColourOfAMove, CodesPut::kInPlaceOfBlanks}) {
+      for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(entry.path().filename().string() + " codes put " + std::to_string(static_cast<int>(how)) +
+                     (cleared ? ", cleared" : ""));
+        const std::string with_codes = WithCodes(art, how, cleared);
+        ASSERT_NE(with_codes, (cleared ? "\x1b[2J" : "") + art);
+        bbs.WriteTemplate(with_codes, "art.ans");
+        const ProgramRun fixed = Check(bbs, {"--fix", "fixed.ans", "art.ans"});
+        ASSERT_NE(fixed.ExitStatus, 2) << fixed.Console;
+        const std::string mended = bbs.Dir.Read("fixed.ans");
+        EXPECT_EQ(DrawingDifference(mended, with_codes), "");
+        EXPECT_EQ(mended.substr(mended.find('\x1a')), art.substr(art.find('\x1a')));
+        const ProgramRun again = Check(bbs, {"fixed.ans"});
+        EXPECT_EQ(again.Console.find("; fix: "), std::string::npos) << again.Console;
+        EXPECT_TRUE(fixed.Console.ends_with(again.Console));
+        EXPECT_EQ(again.ExitStatus, SaysAligned(again.Console, "fixed.ans") ? 0 : 1);
+        if (mended != with_codes) ++changed;
+      }
+    }
+  }
+  EXPECT_EQ(pieces, 5);
+  EXPECT_GT(changed, 0);
 }
 
 TEST(Checks, CallersNamedOnTheCommandLine) {
