@@ -51,8 +51,6 @@ std::string ValueName(const ValueSlot& value) {
   return CodeName(value.Code) + (value.InEditor ? " at " + PlaceOf(value.Editor) : "");
 }
 
-bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
-
 void Release(Walk& walk, std::uint32_t cause) {
   if (cause == kNoCause) return;
   Cause& entry = walk.Causes[cause];
@@ -399,19 +397,28 @@ void ReportArt(Walk& walk) {
   std::sort(slots.begin(), slots.end(),
             [&](std::size_t a, std::size_t b) { return walk.Editor.SlotRows[a] < walk.Editor.SlotRows[b]; });
   // The line of each piece of art that moved, and its cause: what it covers goes on the same line.
+  // Made when art drawn over is first met: most pages have none.
   std::unordered_map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> line_of_moved;
-  for (std::size_t slot = 0; slot < walk.ArtRows.size() && slot < walk.Editor.Slots.size(); ++slot) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const ArtCell& art = walk.ArtRows[slot][static_cast<std::size_t>(column)];
-      if (art.Offset == kNoWriter || art.Cause == kNoCause || art.ScreenCell < 0) continue;
-      const CellPosition at{walk.Editor.SlotRows[slot], column};
-      const std::uint64_t key =
-          MovedKey(&walk.Causes[art.Cause], at.Row) << 3 | static_cast<std::uint64_t>(MovedFault(walk, art, at));
-      line_of_moved.emplace(art.Offset, std::pair{key, art.Cause});
+  bool lines_known = false;
+  const auto line_of = [&](std::uint32_t offset) {
+    if (!lines_known) {
+      lines_known = true;
+      for (std::size_t slot = 0; slot < walk.ArtRows.size() && slot < walk.Editor.Slots.size(); ++slot) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+          const ArtCell& art = walk.ArtRows[slot][static_cast<std::size_t>(column)];
+          if (art.Offset == kNoWriter || art.Cause == kNoCause || art.ScreenCell < 0) continue;
+          const CellPosition at{walk.Editor.SlotRows[slot], column};
+          const std::uint64_t key =
+              MovedKey(&walk.Causes[art.Cause], at.Row) << 3 | static_cast<std::uint64_t>(MovedFault(walk, art, at));
+          line_of_moved.emplace(art.Offset, std::pair{key, art.Cause});
+        }
+      }
     }
-  }
+    return line_of_moved.find(offset);
+  };
   std::unordered_map<std::uint64_t, std::size_t> keys;
   std::vector<ArtGroup> groups;
+  groups.reserve(16);
   for (std::size_t slot : slots) {
     if (slot >= walk.ArtRows.size()) continue;
     const int row = walk.Editor.SlotRows[slot];
@@ -423,6 +430,7 @@ void ReportArt(Walk& walk) {
       const CellPosition screen{art.ScreenCell / kScreenColumns, art.ScreenCell % kScreenColumns};
       const Cell* shown = art.ScreenCell < 0 ? nullptr : CellAt(walk.Screen, screen);
       const bool still_there = shown != nullptr && shown->Writer == art.Offset;
+      if (still_there && screen == at) continue;  // in its place: most art is
       ArtFault fault;
       std::uint64_t key;
       std::uint64_t origin;
@@ -450,8 +458,7 @@ void ReportArt(Walk& walk) {
         fault = ArtFault::kDrawnOver;
         drawn_over_by = shown != nullptr ? DrawnOverBy(walk, *shown) : "";
         drawer = shown != nullptr ? shown->Writer : kNoWriter;
-        const auto moved_by =
-            drawer == kNoWriter || (drawer & kValueTag) != 0 ? line_of_moved.end() : line_of_moved.find(drawer);
+        const auto moved_by = drawer == kNoWriter || (drawer & kValueTag) != 0 ? line_of_moved.end() : line_of(drawer);
         if (moved_by != line_of_moved.end()) {
           // Art that a cause moved covers it: one line with what that cause moves.
           key = origin = moved_by->second.first;

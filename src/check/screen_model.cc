@@ -30,19 +30,25 @@ struct Numbers {
 // A count of 0 or none means 1, as on a BBS caller's terminal.
 int CountOf(const Numbers& numbers, std::size_t index) { return numbers[index] > 0 ? numbers[index] : 1; }
 
-ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
+// A slot for row, which has none yet.
+ScreenRow& NewRow(ScreenModel& screen, int row) {
   if (screen.RowSlot.empty()) screen.RowSlot.assign(kMaxScreenRows, -1);
-  std::int32_t& slot = screen.RowSlot[static_cast<std::size_t>(row)];
-  if (slot < 0) {
-    slot = static_cast<std::int32_t>(screen.Slots.size());
-    // A long screen takes its room for every row at once, not by doubling (which would need half as much again).
-    if (screen.Slots.size() == 1024) screen.Slots.reserve(kMaxScreenRows);
-    screen.Slots.emplace_back();
-    screen.SlotRows.push_back(row);
-    screen.SlotBlank.push_back(false);
-    screen.DrawnSlots.push_back(slot);
-    screen.Height = std::max(screen.Height, row + 1);
-  } else if (screen.SlotBlank[static_cast<std::size_t>(slot)]) {
+  const auto slot = static_cast<std::int32_t>(screen.Slots.size());
+  screen.RowSlot[static_cast<std::size_t>(row)] = slot;
+  // A long screen takes its room for every row at once, not by doubling (which would need half as much again).
+  if (screen.Slots.size() == 1024) screen.Slots.reserve(kMaxScreenRows);
+  screen.Slots.emplace_back();
+  screen.SlotRows.push_back(row);
+  screen.SlotBlank.push_back(false);
+  screen.DrawnSlots.push_back(slot);
+  screen.Height = std::max(screen.Height, row + 1);
+  return screen.Slots.back();
+}
+
+inline ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
+  const std::int32_t slot = SlotOf(screen, row);
+  if (slot < 0) return NewRow(screen, row);
+  if (screen.SlotBlank[static_cast<std::size_t>(slot)]) {
     screen.SlotBlank[static_cast<std::size_t>(slot)] = false;
     screen.DrawnSlots.push_back(slot);
   }
@@ -69,7 +75,8 @@ void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) 
 // gets its blanks too, so that they are known.
 void EraseColumns(ScreenModel& screen, int row, int from, int to, std::uint32_t tag) {
   if (row >= kMaxScreenRows) return;
-  ScreenRow& cells = RowForDrawing(screen, row);
+  const std::int32_t slot = SlotOf(screen, row);
+  ScreenRow& cells = slot >= 0 ? screen.Slots[static_cast<std::size_t>(slot)] : NewRow(screen, row);
   for (int column = from; column < to; ++column) Put(screen, cells[static_cast<std::size_t>(column)], ' ', tag);
 }
 
@@ -248,10 +255,6 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     default:
       return Draw(screen, byte, tag);
   }
-}
-
-bool ShowsNothing(std::uint8_t byte, const Attributes& colours) {
-  return (byte == ' ' || byte == 0x00 || byte == 0xFF) && colours.Background == 0 && !colours.Reverse;
 }
 
 bool KnownBlank(const ScreenModel& screen, CellPosition position) {

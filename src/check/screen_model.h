@@ -52,7 +52,9 @@ struct Attributes {
 
 // True when a cell with this byte in these colours shows nothing, as a cell
 // never drawn on: a blank on the black background, not in reverse video.
-bool ShowsNothing(std::uint8_t byte, const Attributes& colours);
+inline bool ShowsNothing(std::uint8_t byte, const Attributes& colours) {
+  return (byte == ' ' || byte == 0x00 || byte == 0xFF) && colours.Background == 0 && !colours.Reverse;
+}
 
 struct Cell {
   std::uint8_t Byte = ' ';

@@ -140,7 +140,7 @@ bool NoteOverwritten(Walk& walk, std::uint32_t tag) {
 Drawn FeedEditor(Walk& walk, std::uint64_t offset) {
   if (offset >= walk.Template.size()) return {};
   const std::uint8_t byte = walk.Template[offset];
-  if (byte == kEscape) walk.SequenceStart = {offset, walk.Page, walk.Editor.Cursor, ""};
+  if (byte == kEscape) walk.SequenceStart = {offset, walk.Page, walk.Editor.Cursor};
   return Feed(walk.Editor, byte, static_cast<std::uint32_t>(offset));
 }
 
@@ -174,6 +174,7 @@ void EndBlankRun(Walk& walk) {
   if (!walk.BlankRunOpen) return;
   walk.BlankRunOpen = false;
   BlankRun& run = walk.BlankRuns.back();
+  if (ShowsNothing(' ', run.Colours)) return;  // only a coloured bar is painted over with an erase
   bool known = true;
   for (int column = run.Column + run.Length; column < kScreenColumns && known; ++column) {
     known = KnownBlank(walk.Editor, {run.Row, column});
@@ -273,7 +274,7 @@ void NoteSequence(Walk& walk, const Drawn& drawn, std::uint64_t offset) {
   }
   if (MovesCursor(drawn.Final, walk.Editor.Parameters) && !IsRelativeMove(drawn.Final) &&
       walk.PlacedSince.Offset == kNowhere) {
-    walk.PlacedSince = walk.SequenceStart;
+    static_cast<DrawingPlace&>(walk.PlacedSince) = walk.SequenceStart;
     walk.PlacedSince.Shown =
         ShowBytes(walk.Template.subspan(walk.SequenceStart.Offset, offset + 1 - walk.SequenceStart.Offset));
   }
@@ -323,7 +324,7 @@ bool ReportUnreplacedCode(Walk& walk, const DrawingPlace& gathered, std::uint64_
 void WalkArt(Walk& walk, const ScreenPiece& piece) {
   const bool gathered = piece.Length == 5 && piece.TemplateOffset < walk.Template.size() &&
                         walk.Template[piece.TemplateOffset] == kEscape && (walk.GatheredNext || walk.PendingShift != 0);
-  const DrawingPlace gather{piece.TemplateOffset, walk.Page, walk.Editor.Cursor, ""};
+  const DrawingPlace gather{piece.TemplateOffset, walk.Page, walk.Editor.Cursor};
   if (gathered && !walk.GatheredNext) walk.LastGather = gather;
   for (std::size_t k = 0; k < piece.Length; ++k) {
     const std::uint64_t offset = piece.TemplateOffset + k;
@@ -378,7 +379,7 @@ void WalkArt(Walk& walk, const ScreenPiece& piece) {
     if (editor.EndedSequence) NoteSequence(walk, editor, offset);
     if (byte == '\r' && walk.PendingShift != 0 && walk.Editor.State == SequenceState::kNone &&
         walk.PlacedSince.Offset == kNowhere) {
-      walk.PlacedSince = {offset, walk.Page, cursor_before, "the line end"};
+      walk.PlacedSince = {{offset, walk.Page, cursor_before}, "the line end"};
     }
     const Drift after = Between(walk.Screen, walk.Editor);
     if (after.None()) {
@@ -409,7 +410,7 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   const Drift before = Between(walk.Screen, walk.Editor);
   const std::uint32_t slot = NewValueSlot(walk);
   const std::uint32_t tag = kValueTag | slot;
-  const DrawingPlace code_place{piece.TemplateOffset, walk.Page, walk.Editor.Cursor, ""};
+  const DrawingPlace code_place{piece.TemplateOffset, walk.Page, walk.Editor.Cursor};
   {
     ValueSlot& value = walk.Values[slot];
     value.InUse = true;
@@ -440,8 +441,7 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
   const int shift_before = walk.PendingShift;
   walk.PendingShift = static_cast<std::int16_t>(walk.PendingShift + static_cast<int>(piece.Length) - 2);
   if (std::abs(shift_before) < 100 && std::abs(walk.PendingShift) >= 100 && walk.HundredFrom.Offset == kNowhere) {
-    walk.HundredFrom = code_place;
-    walk.HundredFrom.Shown = ValueName(value);
+    walk.HundredFrom = {code_place, ValueName(value)};
   }
   if (walk.PendingCount == 0) walk.PendingFrom = piece.TemplateOffset;
   if (walk.PendingNames.size() < kNamedCodes) walk.PendingNames.push_back({ValueName(value), walk.Page});
@@ -484,7 +484,7 @@ void WalkValue(Walk& walk, const ScreenPiece& piece) {
 // What mends a shift undone after the cursor was placed anew: a relative
 // move before the first placement, where it still undoes the shift right.
 TemplateEdit MoveBeforePlacement(const Walk& walk) {
-  const DrawingPlace& place = walk.PlacedSince;
+  const NamedPlace& place = walk.PlacedSince;
   const std::string move = FiveByteMove(1, 'C');
   return EditAt(walk, place, 0, move,
                 "put " + ShowBytes(move) + " before " + place.Shown + " at " + PlaceOf(walk, place));
@@ -493,7 +493,7 @@ TemplateEdit MoveBeforePlacement(const Walk& walk) {
 // A sequence with A to D among the five bytes from its ESC, which the
 // converter takes for a cursor move: what mends it.
 Cause MisreadCause(const Walk& walk, const ScreenPiece& piece, const std::optional<ControlSequence>& sequence,
-                   const DrawingPlace& here, const std::string& shift) {
+                   const NamedPlace& here, const std::string& shift) {
   Cause cause;
   cause.Origin = piece.TemplateOffset;
   cause.Text = here.Shown + " is read as a cursor move, so " + shift + " is undone before it";
@@ -526,7 +526,7 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
   const std::uint64_t start = std::min<std::uint64_t>(piece.TemplateOffset, walk.Template.size());
   const std::uint64_t shown_end = misread ? std::min<std::uint64_t>(start + 5, walk.Template.size()) : sequence->End;
   const std::string gathered = ShowBytes(walk.Template.subspan(start, shown_end - start));
-  const DrawingPlace here{piece.TemplateOffset, walk.Page, walk.Editor.Cursor, gathered};
+  const NamedPlace here{{piece.TemplateOffset, walk.Page, walk.Editor.Cursor}, gathered};
   const Drift after = Between(walk.Screen, walk.Editor);
   const std::string shift = PendingShiftText(walk, piece.Shift);
   Cause cause;

@@ -102,7 +102,11 @@ struct DrawingPlace {
   std::uint64_t Offset = kNowhere;
   int Page = 0;
   CellPosition Cell;
-  std::string Shown;  // "ESC[1;40H", "the line end"
+};
+
+// And what stands there, as a message names it.
+struct NamedPlace : DrawingPlace {
+  std::string Shown;  // "ESC[1;40H", "the line end", "@N at 1:5"
 };
 
 // A code whose shift is pending, as a message names it.
@@ -140,8 +144,8 @@ struct Walk {
   std::size_t PendingCount = 0;
   std::uint64_t PendingFrom = 0;  // the offset of the first of those codes
   std::vector<std::uint32_t> PendingValues;
-  DrawingPlace PlacedSince;    // the first sequence or line end that placed the cursor while the shift was pending
-  DrawingPlace HundredFrom;    // the code whose value made the pending shift 100 or more
+  NamedPlace PlacedSince;      // the first sequence or line end that placed the cursor while the shift was pending
+  NamedPlace HundredFrom;      // the code whose value made the pending shift 100 or more
   DrawingPlace SequenceStart;  // of the sequence the template's drawing is in or ended last
   DrawingPlace LastGather;     // the five bytes the converter gathered last without undoing a shift
   // The next art piece is the sequence the converter gathered at a realignment, and the shift it undid.
@@ -164,7 +168,7 @@ std::string CodeName(std::uint8_t code);
 std::string PlaceOf(CellPosition cell);
 std::string PlaceOf(const Walk& walk, const DrawingPlace& place);  // "1:5", or "1:5 on page 1" from another page
 std::string ValueName(const ValueSlot& value);
-bool IsBlank(std::uint8_t byte);
+inline bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
 // Letters, digits and sentence punctuation: what text that flows with a value is made of.
 bool IsTextCharacter(std::uint8_t byte);
 
