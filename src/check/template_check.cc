@@ -237,13 +237,18 @@ void NoteUnseenMove(Walk& walk, std::uint64_t end) {
         (before ? "the ESC of " + before_shown : "the ESC") + " at " + PlaceOf(walk, gather) + " take its ESC";
     std::optional<TemplateEdit> fix;
     if (before && before->Final == 'm' && before->End == move->Start) {
-      // A colour sequence does not move the cursor: the move may go first.
+      // A colour sequence does not move the cursor: the move may go first,
+      // written in five bytes or more so that its gather takes no more than it.
       std::string bytes(walk.Template.begin() + static_cast<std::ptrdiff_t>(move->Start),
                         walk.Template.begin() + static_cast<std::ptrdiff_t>(move->End));
+      const std::optional<std::string> five = MoveInFiveBytes(*move);
+      if (bytes.size() < 5 && five) bytes = *five;
+      const std::string moved = ShowBytes(bytes);
       bytes.append(walk.Template.begin() + static_cast<std::ptrdiff_t>(before->Start),
                    walk.Template.begin() + static_cast<std::ptrdiff_t>(before->End));
       fix = EditAt(walk, gather, move->End - before->Start, std::move(bytes),
-                   "put " + shown + " before " + before_shown + " at " + PlaceOf(walk, gather));
+                   "put " + (moved == shown ? shown : shown + ", written " + moved + ",") + " before " + before_shown +
+                       " at " + PlaceOf(walk, gather));
     } else {
       const std::string pair = MoveThereAndBack(gather.Cell.Column);
       fix = EditAt(walk, gather, 0, pair,
