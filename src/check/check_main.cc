@@ -5,25 +5,18 @@
 // Run in the BBS directory, like zantobel. Exit status 0 when every caller
 // checked keeps all art in place, has no value cut and sees no code
 // unreplaced, 1 when there are problems, 2 when the check cannot be made.
-#include <algorithm>
-#include <bitset>
 #include <cstdio>
-#include <iterator>
-#include <map>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "bbs/record_fields.h"
 #include "bbs/status_file.h"
 #include "bbs/user_file.h"
 #include "check/report.h"
 #include "check/template_check.h"
 #include "check/template_edits.h"
-#include "console/cp437.h"
 #include "console/version.h"
 #include "main/command_line.h"
 #include "platform/dos_file.h"
