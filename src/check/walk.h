@@ -177,6 +177,22 @@ void Release(Walk& walk, std::uint32_t cause);
 
 void AddProblem(Walk& walk, Problem problem);
 
+// The run of blanks that holds the blank at offset, or nullptr.
+const BlankRun* RunHolding(const Walk& walk, std::uint64_t offset);
+
+// The fix or advice for art of a cause's own row that moves because nothing
+// moves the cursor back, from the moved art of that row (offsets and
+// cells) and the column of the cell the line names: a cursor move in place
+// of blanks before it, or the room the value needs. Returns the advice, or
+// empty with fix set.
+std::string MendByCursorMove(const Walk& walk, std::span<const std::uint32_t> art_offsets,
+                             std::span<const CellPosition> art_cells, int named_column, const Cause& cause,
+                             std::optional<TemplateEdit>& fix);
+
+// The same for a coloured bar of blanks, run, that a value draws over:
+// painted with an erase, it is no art the value can cover.
+std::string MendBar(const Walk& walk, const BlankRun& run, std::optional<TemplateEdit>& fix);
+
 // Ends the value in slot: reports it when something cut it, and frees the slot.
 void FinishValue(Walk& walk, std::uint32_t slot);
 
