@@ -257,16 +257,4 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
   }
 }
 
-bool KnownBlank(const ScreenModel& screen, CellPosition position) {
-  const Cell* cell = CellAt(screen, position);
-  if (cell != nullptr && cell->Writer != kNoWriter) return ShowsNothing(cell->Byte, cell->Colours);
-  return position.Row >= screen.BlankFrom || position.Row < screen.BlankAbove;
-}
-
-const Cell* CellAt(const ScreenModel& screen, CellPosition position) {
-  const std::int32_t slot = SlotOf(screen, position.Row);
-  if (slot < 0 || position.Column < 0 || position.Column >= kScreenColumns) return nullptr;
-  return &screen.Slots[static_cast<std::size_t>(slot)][static_cast<std::size_t>(position.Column)];
-}
-
 }  // namespace zantobel

@@ -113,17 +113,25 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag);
 // True when byte ends an ESC[2J: fed, it clears the screen.
 bool WouldClear(const ScreenModel& screen, std::uint8_t byte);
 
-// The cell at position, or nullptr when nothing was drawn on its row.
-const Cell* CellAt(const ScreenModel& screen, CellPosition position);
-
-// True when the cell at position shows nothing for certain: drawn or erased
-// so, or never drawn on where a clear or an erase blanked the screen.
-bool KnownBlank(const ScreenModel& screen, CellPosition position);
-
 // The slot of row, or -1 when nothing was drawn on it.
 inline std::int32_t SlotOf(const ScreenModel& screen, int row) {
   if (row < 0 || row >= static_cast<int>(screen.RowSlot.size())) return -1;
   return screen.RowSlot[static_cast<std::size_t>(row)];
+}
+
+// The cell at position, or nullptr when nothing was drawn on its row.
+inline const Cell* CellAt(const ScreenModel& screen, CellPosition position) {
+  const std::int32_t slot = SlotOf(screen, position.Row);
+  if (slot < 0 || position.Column < 0 || position.Column >= kScreenColumns) return nullptr;
+  return &screen.Slots[static_cast<std::size_t>(slot)][static_cast<std::size_t>(position.Column)];
+}
+
+// True when the cell at position shows nothing for certain: drawn or erased
+// so, or never drawn on where a clear or an erase blanked the screen.
+inline bool KnownBlank(const ScreenModel& screen, CellPosition position) {
+  const Cell* cell = CellAt(screen, position);
+  if (cell != nullptr && cell->Writer != kNoWriter) return ShowsNothing(cell->Byte, cell->Colours);
+  return position.Row >= screen.BlankFrom || position.Row < screen.BlankAbove;
 }
 
 // True when the control sequence with this final byte moves the cursor
