@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_templates.h"
+#include "check/screen_model.h"
 #include "main/integrity.h"
 #include "platform/posix/elf_segments.h"
 
@@ -167,8 +168,9 @@ void Row(const char* figure, double value, const char* unit, const char* target,
   std::printf("| %-52s | %10.3f %-4s | %-12s | %-5s |\n", figure, value, unit, target, verdict);
 }
 
-// The template checker: --show against the same check without it, a
-// template of 16 MiB of codes, and a user file of 2 GiB (sparse: 32,767
+// The template checker: --show and --fix against the same check without
+// them, a template of 16 MiB of codes (in pages as tall as the check
+// follows, every row full of them), and a user file of 2 GiB (sparse: 32,767
 // callers are checked, the most a board has).
 void CheckerFigures(const std::string& checker, const std::string& dir) {
   for (const char* sub : {"/CHECK", "/CHECK/DATA", "/CHECK/HUGEDATA", "/CHECK/HUGE"}) mkdir((dir + sub).c_str(), 0755);
@@ -176,21 +178,26 @@ void CheckerFigures(const std::string& checker, const std::string& dir) {
   WriteFileBytes(bbs + "/status.dat", StatusFileBytes("DATA\\", "DATA\\"));
   WriteUsers(bbs + "/DATA/USER.LST", 2);
   WriteFileBytes(bbs + "/pages.ans", ToBytes(PagedBoxes(600 * 1024)));
-  WriteLarge(bbs + "/codes.ans", Repeated("@N", 1 << 20), 16 << 20);
+  WriteLarge(bbs + "/codes.ans", "\x1b[2J" + Repeated("@N", std::size_t{80} * kMaxScreenRows), 16 << 20);
   WriteFileBytes(bbs + "/small.ans", ToBytes(PlainArt(4096)));
   WriteFileBytes(bbs + "/HUGE/status.dat", StatusFileBytes("..\\HUGEDATA\\", "..\\DATA\\"));
   WriteUsers(bbs + "/HUGEDATA/USER.LST", (std::size_t{2} << 30) / kUserRecordSize);
   const std::string null = "/dev/null";
 
-  const std::vector<Measure> show =
-      Medians(bbs, {{{checker, "pages.ans", "1"}, null}, {{checker, "--show", "1", "pages.ans"}, null}}, 7);
+  const std::vector<Measure> show = Medians(bbs,
+                                            {{{checker, "pages.ans", "1"}, null},
+                                             {{checker, "--show", "1", "pages.ans"}, null},
+                                             {{checker, "--fix", "fixed.ans", "pages.ans", "1"}, null}},
+                                            7);
   Row("check, 600 KB of pages, caller 1", show[0].Seconds * 1000, "ms", "", true);
+  Row("check, 600 KB of pages: peak memory", static_cast<double>(show[0].MaxResidentKib) / 1024, "MiB", "", true);
   Row("check --show, 600 KB of pages / the same check", show[1].Seconds / show[0].Seconds, "x", "<= 2",
       show[1].Seconds <= 2 * show[0].Seconds);
+  Row("check --fix, 600 KB of pages / the same check", show[2].Seconds / show[0].Seconds, "x", "", true);
   const Measure codes = Median(bbs, {{checker, "codes.ans"}, null}, 3);
   Row("check, 16 MiB of @N, every caller", codes.Seconds, "s", "", true);
-  Row("check, 16 MiB of @N: peak memory", static_cast<double>(codes.MaxResidentKib) / 1024, "MiB", "< 256",
-      codes.MaxResidentKib < 256 * 1024);
+  Row("check, 16 MiB of @N: peak memory", static_cast<double>(codes.MaxResidentKib) / 1024, "MiB", "< 64",
+      codes.MaxResidentKib < 64 * 1024);
   const Measure users = Median(bbs + "/HUGE", {{checker, "..\\small.ans"}, null}, 3);
   Row("check, 4 KB template, 2 GiB user.lst", users.Seconds, "s", "", true);
   Row("check, 2 GiB user.lst: peak memory", static_cast<double>(users.MaxResidentKib) / 1024, "MiB", "< 256",

@@ -1,13 +1,46 @@
 // The template checker on arbitrary template and record bytes. Input: 2089
 // record bytes (short input is padded with zeros), then the template. The
-// check must end, and every problem it reports must lie on the drawings.
+// check must end, every problem it reports must lie on the drawings, and
+// the template with the fixes made must draw as the template does.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "check/screen_model.h"
 #include "check/template_check.h"
+#include "check/template_edits.h"
 #include "template/code_table.h"
+
+namespace {
+
+// Every page's cells that show something, as the template's own drawing has them.
+std::vector<std::string> Drawing(const std::vector<std::uint8_t>& bytes) {
+  using namespace zantobel;
+  std::vector<std::string> pages;
+  ScreenModel screen;
+  const auto take_page = [&] {
+    std::string page;
+    for (int row = 0; row < std::min(screen.Height, kMaxScreenRows); ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell* cell = CellAt(screen, {row, column});
+        if (cell == nullptr || cell->Writer == kNoWriter || ShowsNothing(cell->Byte, cell->Colours)) continue;
+        page += std::to_string(row) + ":" + std::to_string(column) + ColourSequence(cell->Colours) +
+                static_cast<char>(cell->Byte);
+      }
+    }
+    pages.push_back(std::move(page));
+  };
+  for (std::uint8_t byte : bytes) {
+    if (WouldClear(screen, byte)) take_page();
+    Feed(screen, byte, 0);
+  }
+  take_page();
+  return pages;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zantobel;
@@ -30,7 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         marked.insert(marked.end(), problem.ScreenCells.begin(), problem.ScreenCells.end());
       }
-      if (options.KeepScreen) ShowScreen(check.Screen, marked);
+      if (options.KeepScreen) ShowScreen(check.Screen, marked, {});
+      std::vector<TemplateEdit> edits;
+      for (const Problem& problem : check.Problems) {
+        if (problem.Fix) edits.push_back(*problem.Fix);
+      }
+      if (!edits.empty() && check.TooTallAt < 0) {
+        std::vector<std::uint8_t> fixed(loaded.Bytes.begin(), loaded.Bytes.end());
+        const std::vector<std::uint8_t> template_bytes = fixed;
+        ApplyEdits(fixed, edits);
+        if (Drawing(fixed) != Drawing(template_bytes)) std::abort();
+      }
     }
   }
   return 0;

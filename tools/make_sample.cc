@@ -250,7 +250,9 @@ std::string TemplateBytes() {
 }
 
 // A box with the four habits that break alignment for a caller with long
-// values, one row each, or with each habit mended.
+// values, one row each, or with each habit mended as zantobel-check --fix
+// mends it: the screen cleared first, so that a cursor move may stand in
+// for blanks, and every move it writes five bytes long.
 constexpr int kHabitsRight = 72;  // the right border's column
 
 std::string HabitsBytes(bool mended) {
@@ -264,20 +266,20 @@ std::string HabitsBytes(bool mended) {
            line_end;
   };
   const std::string title = " Habits that break alignment ";
-  std::string art = kBorderColour + Cp437(U"\u2554\u2550\u2550") + title +
+  std::string art = "\x1b[2J" + std::string(kBorderColour) + Cp437(U"\u2554\u2550\u2550") + title +
                     Repeat(U"\u2550", kHabitsRight - 4 - static_cast<int>(title.size())) + Cp437(U"\u2557") + line_end;
   // 1. A sentence with a code, then blanks up to the border.
   const std::string sentence = " Hi @N, good to see you!";
   art += border + kValueColour + sentence + to_border(1 + static_cast<int>(sentence.size()), mended);
   // 2. A border placed with ESC[row;colH after a code: the shift stays pending past it.
   art += border + kLabelColour + " Name: " + kValueColour + "@N";
-  if (mended) art += CursorForward(1);
+  if (mended) art += "\x1b[01C";
   art += "\x1b[3;" + std::to_string(kHabitsRight) + "H" + kBorderColour + border + line_end;
   // 3. Blanks in place of ESC[nC.
   art += border + kLabelColour + " Phone: " + kValueColour + "@P" + to_border(11, mended);
   // 4. A code at a line end: the next row's cursor move undoes its shift.
   art += border + kLabelColour + " Note: " + kValueColour + "@T";
-  if (mended) art += CursorForward(1);
+  if (mended) art += "\x1b[01C";
   art += line_end;
   art += border + kLabelColour + " Calls: " + kValueColour + "@E" + to_border(11, true);
   art += Cp437(U"\u255A") + Repeat(U"\u2550", kHabitsRight - 2) + Cp437(U"\u255D") + "\x1b[0m" + line_end;

@@ -30,19 +30,25 @@ struct Numbers {
 // A count of 0 or none means 1, as on a BBS caller's terminal.
 int CountOf(const Numbers& numbers, std::size_t index) { return numbers[index] > 0 ? numbers[index] : 1; }
 
-ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
+// A slot for row, which has none yet.
+ScreenRow& NewRow(ScreenModel& screen, int row) {
   if (screen.RowSlot.empty()) screen.RowSlot.assign(kMaxScreenRows, -1);
-  std::int32_t& slot = screen.RowSlot[static_cast<std::size_t>(row)];
-  if (slot < 0) {
-    slot = static_cast<std::int32_t>(screen.Slots.size());
-    // A long screen takes its room for every row at once, not by doubling (which would need half as much again).
-    if (screen.Slots.size() == 1024) screen.Slots.reserve(kMaxScreenRows);
-    screen.Slots.emplace_back();
-    screen.SlotRows.push_back(row);
-    screen.SlotBlank.push_back(false);
-    screen.DrawnSlots.push_back(slot);
-    screen.Height = std::max(screen.Height, row + 1);
-  } else if (screen.SlotBlank[static_cast<std::size_t>(slot)]) {
+  const auto slot = static_cast<std::int32_t>(screen.Slots.size());
+  screen.RowSlot[static_cast<std::size_t>(row)] = slot;
+  // A long screen takes its room for every row at once, not by doubling (which would need half as much again).
+  if (screen.Slots.size() == 1024) screen.Slots.reserve(kMaxScreenRows);
+  screen.Slots.emplace_back();
+  screen.SlotRows.push_back(row);
+  screen.SlotBlank.push_back(false);
+  screen.DrawnSlots.push_back(slot);
+  screen.Height = std::max(screen.Height, row + 1);
+  return screen.Slots.back();
+}
+
+inline ScreenRow& RowForDrawing(ScreenModel& screen, int row) {
+  const std::int32_t slot = SlotOf(screen, row);
+  if (slot < 0) return NewRow(screen, row);
+  if (screen.SlotBlank[static_cast<std::size_t>(slot)]) {
     screen.SlotBlank[static_cast<std::size_t>(slot)] = false;
     screen.DrawnSlots.push_back(slot);
   }
@@ -56,6 +62,8 @@ void Clear(ScreenModel& screen) {
   screen.SlotBlank.clear();
   screen.DrawnSlots.clear();
   screen.Height = 0;
+  screen.BlankFrom = 0;
+  screen.BlankAbove = 0;
 }
 
 void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) {
@@ -63,11 +71,12 @@ void Put(ScreenModel& screen, Cell& cell, std::uint8_t byte, std::uint32_t tag) 
   cell = Cell{byte, screen.Colours, tag, ++screen.Stamps};
 }
 
-// Blanks the columns [from, to) of row, where something was drawn on it.
+// Blanks the columns [from, to) of row; a row of the model never drawn on
+// gets its blanks too, so that they are known.
 void EraseColumns(ScreenModel& screen, int row, int from, int to, std::uint32_t tag) {
+  if (row >= kMaxScreenRows) return;
   const std::int32_t slot = SlotOf(screen, row);
-  if (slot < 0) return;
-  ScreenRow& cells = screen.Slots[static_cast<std::size_t>(slot)];
+  ScreenRow& cells = slot >= 0 ? screen.Slots[static_cast<std::size_t>(slot)] : NewRow(screen, row);
   for (int column = from; column < to; ++column) Put(screen, cells[static_cast<std::size_t>(column)], ' ', tag);
 }
 
@@ -87,7 +96,7 @@ void EraseRows(ScreenModel& screen, int from, int to, std::uint32_t tag) {
   screen.DrawnSlots.resize(kept);
 }
 
-void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
+void RunControlSequence(ScreenModel& screen, char final, std::uint32_t tag) {
   const Numbers numbers(screen.Parameters);
   CellPosition& cursor = screen.Cursor;
   switch (final) {
@@ -95,7 +104,7 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       cursor.Row = std::max(0, cursor.Row - CountOf(numbers, 0));
       break;
     case 'B':
-      cursor.Row = std::min(kMaxScreenRows - 1, cursor.Row + CountOf(numbers, 0));
+      cursor.Row = std::min(kFarthestRow, cursor.Row + CountOf(numbers, 0));
       break;
     case 'C':
       cursor.Column = std::min(kScreenColumns - 1, cursor.Column + CountOf(numbers, 0));
@@ -105,7 +114,7 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       break;
     case 'H':
     case 'f':
-      cursor.Row = std::min(kMaxScreenRows, CountOf(numbers, 0)) - 1;
+      cursor.Row = CountOf(numbers, 0) - 1;
       cursor.Column = std::min(kScreenColumns, CountOf(numbers, 1)) - 1;
       break;
     case 'J':
@@ -115,9 +124,11 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
       } else if (numbers[0] == 1) {
         EraseRows(screen, 0, cursor.Row, tag);
         EraseColumns(screen, cursor.Row, 0, cursor.Column + 1, tag);
+        screen.BlankAbove = std::max(screen.BlankAbove, cursor.Row);
       } else if (numbers[0] == 0) {
         EraseColumns(screen, cursor.Row, cursor.Column, kScreenColumns, tag);
-        EraseRows(screen, cursor.Row + 1, kMaxScreenRows, tag);
+        EraseRows(screen, cursor.Row + 1, kFarthestRow, tag);
+        screen.BlankFrom = std::min(screen.BlankFrom, cursor.Row + 1);
       }
       break;
     case 'K':
@@ -142,13 +153,17 @@ void RunSequence(ScreenModel& screen, char final, std::uint32_t tag) {
 Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
   Drawn drawn;
   CellPosition& cursor = screen.Cursor;
-  if (cursor.Row >= kMaxScreenRows) return drawn;
-  Put(screen, RowForDrawing(screen, cursor.Row)[static_cast<std::size_t>(cursor.Column)], byte, tag);
-  drawn.DrewCell = true;
   drawn.At = cursor;
+  if (cursor.Row >= kMaxScreenRows) {
+    drawn.PastLastRow = true;
+    if (screen.FirstRowPast < 0) screen.FirstRowPast = cursor.Row;
+  } else {
+    Put(screen, RowForDrawing(screen, cursor.Row)[static_cast<std::size_t>(cursor.Column)], byte, tag);
+    drawn.DrewCell = true;
+  }
   if (++cursor.Column == kScreenColumns) {
     cursor.Column = 0;
-    ++cursor.Row;
+    cursor.Row = std::min(kFarthestRow, cursor.Row + 1);
   }
   return drawn;
 }
@@ -167,6 +182,10 @@ void SetColours(Attributes& colours, const std::string& parameters) {
       colours.Bold = true;
     } else if (n == 5) {
       colours.Blink = true;
+    } else if (n == 7) {
+      colours.Reverse = true;
+    } else if (n == 27) {
+      colours.Reverse = false;
     } else if (n == 22) {
       colours.Bold = false;
     } else if (n == 25) {
@@ -209,7 +228,7 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     case SequenceState::kControl:
       if (byte >= 0x40 && byte <= 0x7E) {
         screen.State = SequenceState::kNone;
-        RunSequence(screen, static_cast<char>(byte), tag);
+        RunControlSequence(screen, static_cast<char>(byte), tag);
         drawn.EndedSequence = true;
         drawn.Final = static_cast<char>(byte);
       } else if (screen.Parameters.size() < 64) {
@@ -224,7 +243,11 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
       screen.Cursor.Column = 0;
       return drawn;
     case '\n':
-      screen.Cursor.Row = std::min(kMaxScreenRows, screen.Cursor.Row + 1);
+      screen.Cursor.Row = std::min(kFarthestRow, screen.Cursor.Row + 1);
+      return drawn;
+    case '\t':
+      // To the next stop of eight columns, or to column 80 past the last stop.
+      screen.Cursor.Column = std::min(kScreenColumns - 1, (screen.Cursor.Column / 8 + 1) * 8);
       return drawn;
     case '\b':
       screen.Cursor.Column = std::max(0, screen.Cursor.Column - 1);
@@ -232,12 +255,6 @@ Drawn Feed(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
     default:
       return Draw(screen, byte, tag);
   }
-}
-
-const Cell* CellAt(const ScreenModel& screen, CellPosition position) {
-  const std::int32_t slot = SlotOf(screen, position.Row);
-  if (slot < 0 || position.Column < 0 || position.Column >= kScreenColumns) return nullptr;
-  return &screen.Slots[static_cast<std::size_t>(slot)][static_cast<std::size_t>(position.Column)];
 }
 
 }  // namespace zantobel

@@ -69,8 +69,17 @@ TEST(ScreenModel, SequencesAndTheCellsTheyReach) {
       {"ESC[2K erases the whole row, cursor kept", "ab\r\ncd\x1b[2Ke", {2, 4}, "1:1=a 1:2=b 2:3=e"},
       {"ESC[J erases from the cursor to the screen's end", "ab\r\ncd\x1b[1;2H\x1b[J", {1, 2}, "1:1=a"},
       {"ESC[1J erases from the screen's start to the cursor", "ab\r\ncd\x1b[2;1H\x1b[1J", {2, 1}, "2:2=d"},
-      {"an erase reaches only rows drawn on", "a\x1b[3;1H\x1b[2K", {3, 1}, "1:1=a"},
+      {"an erase of a row never drawn on blanks it", "a\x1b[3;1H\x1b[2K", {3, 1}, "1:1=a"},
       {"a row far down costs one row", "\x1b[9000;80Hz", {9001, 1}, "9000:80=z"},
+      {"TAB moves to the next stop of eight columns", "ab\tc", {1, 10}, "1:1=a 1:2=b 1:9=c"},
+      {"TAB on a stop moves to the next one", "\x1b[8C\tc", {1, 18}, "1:17=c"},
+      {"TAB past the last stop goes to column 80, and no further", "\x1b[74C\t\tz", {2, 1}, "1:80=z"},
+      {"TAB draws nothing over what is there",
+       "abcdefghij\r\t",
+       {1, 9},
+       "1:1=a 1:2=b 1:3=c 1:4=d 1:5=e 1:6=f 1:7=g 1:8=h 1:9=i 1:10=j"},
+      {"the cursor goes on below the rows the model holds", "\x1b[9999;1H\r\n\n\x1b[3Bx", {10004, 2}, ""},
+      {"a placement reaches below them too", "\x1b[20000;3Hx\x1b[5A", {19995, 4}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -80,6 +89,30 @@ TEST(ScreenModel, SequencesAndTheCellsTheyReach) {
       EXPECT_EQ(drawing.Cells, c.Cells);
     }
   }
+}
+
+// Below row 9999 a character is not drawn, but the model says where it
+// would have gone, and remembers the first such row.
+TEST(ScreenModel, RowsPastThoseItHolds) {
+  ScreenModel screen;
+  for (char c : std::string("\x1b[9999;80H")) Feed(screen, static_cast<std::uint8_t>(c), 0);
+  const Drawn last = Feed(screen, 'a', 1);
+  EXPECT_TRUE(last.DrewCell);
+  EXPECT_FALSE(last.PastLastRow);
+  EXPECT_EQ(last.At, (CellPosition{kMaxScreenRows - 1, 79}));
+  EXPECT_EQ(screen.FirstRowPast, -1);
+  const Drawn past = Feed(screen, 'b', 2);
+  EXPECT_FALSE(past.DrewCell);
+  EXPECT_TRUE(past.PastLastRow);
+  EXPECT_EQ(past.At, (CellPosition{kMaxScreenRows, 0}));
+  EXPECT_EQ(screen.FirstRowPast, kMaxScreenRows);
+  EXPECT_EQ(screen.Height, kMaxScreenRows);
+  EXPECT_EQ(screen.Cursor, (CellPosition{kMaxScreenRows, 1}));
+  // Line ends alone cost nothing, however many.
+  ScreenModel tall;
+  for (int i = 0; i < 1'000'000; ++i) Feed(tall, '\n', 0);
+  EXPECT_EQ(tall.Cursor.Row, 1'000'000);
+  EXPECT_TRUE(tall.Slots.empty());
 }
 
 TEST(ScreenModel, ColoursOfEachCell) {
@@ -105,6 +138,36 @@ TEST(ScreenModel, ErasedCellsTakeTheBackgroundInForce) {
   EXPECT_EQ(overwritten[0].Writer, 0u);
   EXPECT_EQ(overwritten[1].Writer, 1u);
   EXPECT_EQ(overwritten[1].Byte, 'b');
+}
+
+// Where the screen shows nothing for certain: what a clear or an erase
+// blanked, or blanks drawn; elsewhere what the BBS showed before may show.
+TEST(ScreenModel, CellsKnownBlank) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    CellPosition Cell;  // counting from 1
+    bool Known;
+  } cases[] = {
+      {"a first page shows what was there before", "", {1, 1}, false},
+      {"after a clear every cell is blank", "\x1b[2J", {40, 70}, true},
+      {"a blank drawn shows nothing", "a b", {1, 2}, true},
+      {"a character shows something", "\x1b[2Jab", {1, 2}, false},
+      {"a blank on a colour shows something", "\x1b[2J\x1b[44m ", {1, 1}, false},
+      {"a blank in reverse video shows something", "\x1b[2J\x1b[7m ", {1, 1}, false},
+      {"an erase of the row blanks it", "\x1b[5;10H\x1b[2K", {5, 80}, true},
+      {"but no other row", "\x1b[5;10H\x1b[2K", {6, 1}, false},
+      {"ESC[K from the cursor on", "\x1b[5;10H\x1b[K", {5, 9}, false},
+      {"ESC[J blanks every row below", "\x1b[5;10H\x1b[J", {900, 1}, true},
+      {"ESC[1J every row above", "\x1b[5;10H\x1b[1J", {4, 80}, true},
+      {"and the cursor's row up to it", "\x1b[5;10H\x1b[1J", {5, 11}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScreenModel screen;
+    for (char b : c.Bytes) Feed(screen, static_cast<std::uint8_t>(b), 0);
+    EXPECT_EQ(KnownBlank(screen, {c.Cell.Row - 1, c.Cell.Column - 1}), c.Known);
+  }
 }
 
 TEST(ScreenModel, ClearIsSeenComing) {

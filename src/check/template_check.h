@@ -25,11 +25,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "check/screen_model.h"
+#include "check/template_edits.h"
 #include "template/replacements.h"
 #include "template/template_reader.h"
 
@@ -56,6 +58,8 @@ struct Problem {
   std::string Message;   // what the report says after "TEMPLATE:ROW:COLUMN: "
   int Severity = 0;      // how far the art moves, or how much of the value is lost: for choosing among callers
   std::vector<CellPosition> ScreenCells;  // with KeepScreen, on the last page: the cells that show it
+  // The change that mends it for certain, which --fix makes; the message then ends in "; fix: " and its What.
+  std::optional<TemplateEdit> Fix;
 };
 
 // At most this many problems are kept for one caller, the first in the template.
@@ -65,6 +69,10 @@ struct CallerCheck {
   ScreenModel Screen;  // with KeepScreen: the last page of the caller's screen
   std::vector<Problem> Problems;
   bool MoreProblems = false;  // problems past kMostProblems were left out
+  // The template's own drawing reaches this row (counting from 0), past the
+  // kMaxScreenRows the check holds: the check stopped there and cannot be
+  // made; -1 when it did not.
+  int TooTallAt = -1;
 };
 
 // A template in memory, once for every caller checked: the converter's
@@ -83,7 +91,9 @@ CallerCheck CheckTemplate(std::span<const std::uint8_t> template_bytes, const Ch
                           CheckOptions options = {});
 
 // The screen for a UTF-8 terminal that shows colours: each cell in its
-// colours and its CP437 character, the marked cells in reverse video.
-std::string ShowScreen(const ScreenModel& screen, std::span<const CellPosition> marked);
+// colours and its CP437 character, the cells of problems in reverse video
+// and those of notes underlined.
+std::string ShowScreen(const ScreenModel& screen, std::span<const CellPosition> problems,
+                       std::span<const CellPosition> notes);
 
 }  // namespace zantobel

@@ -38,4 +38,9 @@ inline constexpr std::size_t kFileNameCapacity = 79;
 // memory, resource_error is that DOS error number, else 0.
 [[nodiscard]] bool CanOpenForReading(std::string_view dos_name, int& resource_error);
 
+// True when dos_name, found as OpenForReading finds it, names the file open
+// as fd, by that name or any other link to it. Only the template checker
+// asks, which runs on POSIX alone: the DOS platform has no such function.
+[[nodiscard]] bool NamesOpenFile(std::string_view dos_name, FileHandle fd);
+
 }  // namespace zantobel

@@ -60,4 +60,11 @@ int OpenOnlyToTest(std::string_view dos_name, FileHandle& fd) {
   return 0;
 }
 
+bool NamesOpenFile(std::string_view dos_name, FileHandle fd) {
+  HostPath host;
+  struct stat named, opened;
+  return ResolveDosPath(dos_name, host) == 0 && host.Exists && stat(host.Path.c_str(), &named) == 0 &&
+         fstat(fd.Number, &opened) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 }  // namespace zantobel
