@@ -74,7 +74,10 @@ std::string BbsDirectory::CopyOfProgram() const { return CopyOf(ZANTOBEL_BINARY)
 
 RunOptions BbsDirectory::Unprivileged() const {
   RunOptions options;
+  // The build's own files may lie where that user cannot reach them (a
+  // clone in a private temporary directory): the run takes copies.
   options.Binary = CopyOfProgram();
+  options.NoUnnamedFilesLibrary = CopyOf(NO_UNNAMED_FILES_LIBRARY);
   options.AsUnprivilegedUser = true;
   return options;
 }

@@ -75,7 +75,7 @@ StartedProgram StartProgram(const std::string& directory, const std::vector<std:
     // A sanitizer build's leak check cannot work under ptrace; the rest of its checks can.
     if (!options.UnderStrace.empty()) add_asan_option("detect_leaks=0");
     // A preloaded library comes before the sanitizer's runtime, which it then must not mind.
-    const std::string preload = std::string("LD_PRELOAD=") + NO_UNNAMED_FILES_LIBRARY;
+    const std::string preload = "LD_PRELOAD=" + options.NoUnnamedFilesLibrary;
     if (options.WithoutUnnamedFiles) {
       add_asan_option("verify_asan_link_order=0");
       if (options.UnderStrace.empty()) putenv(const_cast<char*>(preload.c_str()));

@@ -25,8 +25,10 @@ struct RunOptions {
   // Arguments that go before the program's own: the run becomes
   // "strace UNDER_STRACE... PROGRAM ARGUMENTS...".
   std::vector<std::string> UnderStrace;
-  // The run meets a file system without unnamed files (O_TMPFILE is refused).
+  // The run meets a file system without unnamed files (O_TMPFILE is refused),
+  // by this library preloaded into it.
   bool WithoutUnnamedFiles = false;
+  std::string NoUnnamedFilesLibrary = NO_UNNAMED_FILES_LIBRARY;
 };
 
 struct ProgramRun {
