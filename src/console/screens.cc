@@ -1,5 +1,6 @@
 #include "console/screens.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -31,6 +32,8 @@ struct PackedTexts {
 };
 
 // The tables as they are written below: each entry's fields and its text.
+// They are only read while the program is compiled (consteval), so none of
+// their pointers is left in the program.
 template <typename Fields>
 struct TextEntry {
   Fields Of;
@@ -38,14 +41,14 @@ struct TextEntry {
 };
 
 template <typename Fields, std::size_t kCount>
-constexpr std::size_t TextSize(const TextEntry<Fields> (&entries)[kCount]) {
+constexpr std::size_t TextSize(const std::array<TextEntry<Fields>, kCount>& entries) {
   std::size_t size = 0;
   for (const TextEntry<Fields>& entry : entries) size += entry.Text.size();
   return size;
 }
 
 template <std::size_t kSize, typename Fields, std::size_t kCount>
-constexpr PackedTexts<Fields, kCount, kSize> Pack(const TextEntry<Fields> (&entries)[kCount]) {
+constexpr PackedTexts<Fields, kCount, kSize> Pack(const std::array<TextEntry<Fields>, kCount>& entries) {
   static_assert(kSize <= 0xFFFF);
   PackedTexts<Fields, kCount, kSize> table{};
   std::size_t end = 0;
@@ -70,48 +73,52 @@ constexpr int kLightBlue = 9;
 constexpr int kCyan = 3;
 
 // Texts are CP437: 0xF9 is the small bullet, 0xFA the middle dot.
-constexpr TextEntry<Segment> kBannerTexts[] = {
-    {{kYellow, 0}, "ZANTOBEL v"},
-    {{kYellow, 0}, kVersion},
-    {{kLightRed, 0}, " \xF9 "},
-    {{kLightRed, 0}, kReleaseDate},
-    {{kLightRed, 0}, " \xF9 "},
-    {{kWhite, 1}, "SysOp configurable ANSI User Info display"},
-    {{kLightCyan, 1}, "Free software for Telegard SysOps, by the ZANTOBEL developers"},
-    {{kLightBlue, 1}, "For use with Telegard v2.7 Bulletin Board System"},
-};
+consteval auto BannerTexts() {
+  return std::to_array<TextEntry<Segment>>({
+      {{kYellow, 0}, "ZANTOBEL v"},
+      {{kYellow, 0}, kVersion},
+      {{kLightRed, 0}, " \xF9 "},
+      {{kLightRed, 0}, kReleaseDate},
+      {{kLightRed, 0}, " \xF9 "},
+      {{kWhite, 1}, "SysOp configurable ANSI User Info display"},
+      {{kLightCyan, 1}, "Free software for Telegard SysOps, by the ZANTOBEL developers"},
+      {{kLightBlue, 1}, "For use with Telegard v2.7 Bulletin Board System"},
+  });
+}
 
-constexpr TextEntry<Segment> kUsageTexts[] = {
-    {{kLightCyan, 2}, "Correct command line syntax :"},
-    {{kCyan, 2}, "  Zantobel <User Number> <Input Ansi Filename> <Output Ansi Filename> [-<a,p>]"},
-    {{kCyan, 0}, "   \xFA The Telegard 2.7 MCI code for the users number is "},
-    {{kLightCyan, 0}, "@R"},
-    {{kCyan, 1}, "."},
-    {{kCyan, 0}, "   \xFA The `"},
-    {{kLightCyan, 0}, "Input Ansi Filename"},
-    {{kCyan, 0}, "'is the ansi you've made, containing the"},
-    {{kLightCyan, 1}, " ZANTOBEL"},
-    {{kCyan, 1}, "       control codes that are animated in."},
-    {{kCyan, 0}, "   \xFA The `"},
-    {{kLightCyan, 0}, "Output Ansi Filename"},
-    {{kCyan, 0}, "' is the filename of the finished product that"},
-    // Wraps on the 80-column screen, leaving the name indented by seven blanks.
-    {{kLightCyan, 0}, "           ZANTOBEL"},
-    {{kCyan, 2}, " will create."},
-    {{kCyan, 0}, "   \xFA The last parameter is optional.  It is a `"},
-    {{kLightCyan, 0}, "-"},
-    {{kCyan, 1}, "' followed by one or both"},
-    {{kCyan, 1}, "       of these switches :"},
-    {{kLightCyan, 0}, "       A "},
-    {{kCyan, 1}, ": Makes the output screen \"unabortable\" for TG's ansi display"},
-    {{kLightCyan, 0}, "       P "},
-    {{kCyan, 2}, ": Inserts a Telegard PAUSE after the TG ansi display"},
-    {{kCyan, 1}, "    Then in your telegard menu, link this command with one to display the"},
-    {{kCyan, 2}, "    output ansi screen, which will be placed in your BBS' afiles directory."},
-};
+consteval auto UsageTexts() {
+  return std::to_array<TextEntry<Segment>>({
+      {{kLightCyan, 2}, "Correct command line syntax :"},
+      {{kCyan, 2}, "  Zantobel <User Number> <Input Ansi Filename> <Output Ansi Filename> [-<a,p>]"},
+      {{kCyan, 0}, "   \xFA The Telegard 2.7 MCI code for the users number is "},
+      {{kLightCyan, 0}, "@R"},
+      {{kCyan, 1}, "."},
+      {{kCyan, 0}, "   \xFA The `"},
+      {{kLightCyan, 0}, "Input Ansi Filename"},
+      {{kCyan, 0}, "'is the ansi you've made, containing the"},
+      {{kLightCyan, 1}, " ZANTOBEL"},
+      {{kCyan, 1}, "       control codes that are animated in."},
+      {{kCyan, 0}, "   \xFA The `"},
+      {{kLightCyan, 0}, "Output Ansi Filename"},
+      {{kCyan, 0}, "' is the filename of the finished product that"},
+      // Wraps on the 80-column screen, leaving the name indented by seven blanks.
+      {{kLightCyan, 0}, "           ZANTOBEL"},
+      {{kCyan, 2}, " will create."},
+      {{kCyan, 0}, "   \xFA The last parameter is optional.  It is a `"},
+      {{kLightCyan, 0}, "-"},
+      {{kCyan, 1}, "' followed by one or both"},
+      {{kCyan, 1}, "       of these switches :"},
+      {{kLightCyan, 0}, "       A "},
+      {{kCyan, 1}, ": Makes the output screen \"unabortable\" for TG's ansi display"},
+      {{kLightCyan, 0}, "       P "},
+      {{kCyan, 2}, ": Inserts a Telegard PAUSE after the TG ansi display"},
+      {{kCyan, 1}, "    Then in your telegard menu, link this command with one to display the"},
+      {{kCyan, 2}, "    output ansi screen, which will be placed in your BBS' afiles directory."},
+  });
+}
 
-constexpr auto kBanner = Pack<TextSize(kBannerTexts)>(kBannerTexts);
-constexpr auto kUsage = Pack<TextSize(kUsageTexts)>(kUsageTexts);
+constexpr auto kBanner = Pack<TextSize(BannerTexts())>(BannerTexts());
+constexpr auto kUsage = Pack<TextSize(UsageTexts())>(UsageTexts());
 
 struct StopMessage {
   Stop Which;
@@ -119,16 +126,18 @@ struct StopMessage {
 };
 
 // The user number in the first message is always 0: any other number passes that test.
-constexpr TextEntry<StopMessage> kStopTexts[] = {
-    {{Stop::kInvalidUserNumberZero, true}, "Invalid user number #0"},
-    {{Stop::kNoInputFilename, true}, "No input filename given"},
-    {{Stop::kInvalidInputFile, true}, "Invalid input file."},
-    {{Stop::kNoOutputFilename, true}, "No output filename given"},
-    {{Stop::kStatusFileMissing, false}, "Could not find STATUS.DAT in current directory."},
-    {{Stop::kInvalidUserNumber, true}, "Invalid user number"},
-    {{Stop::kProgramCorrupted, false}, "The ZANTOBEL program file has been corrupted. Please install it again."},
-};
-constexpr auto kStopMessages = Pack<TextSize(kStopTexts)>(kStopTexts);
+consteval auto StopTexts() {
+  return std::to_array<TextEntry<StopMessage>>({
+      {{Stop::kInvalidUserNumberZero, true}, "Invalid user number #0"},
+      {{Stop::kNoInputFilename, true}, "No input filename given"},
+      {{Stop::kInvalidInputFile, true}, "Invalid input file."},
+      {{Stop::kNoOutputFilename, true}, "No output filename given"},
+      {{Stop::kStatusFileMissing, false}, "Could not find STATUS.DAT in current directory."},
+      {{Stop::kInvalidUserNumber, true}, "Invalid user number"},
+      {{Stop::kProgramCorrupted, false}, "The ZANTOBEL program file has been corrupted. Please install it again."},
+  });
+}
+constexpr auto kStopMessages = Pack<TextSize(StopTexts())>(StopTexts());
 
 template <std::size_t kCount, std::size_t kSize>
 void ShowSegments(Console& console, const PackedTexts<Segment, kCount, kSize>& segments) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -44,12 +46,22 @@ std::size_t OffsetOf(const Bytes& program, std::string_view text) {
 }
 
 // The file offset of a function's code or an object's data, from the symbol
-// table (nm) and the program headers.
+// table (nm) and the program headers. The name is matched whole ("kUsage"
+// is not "kUsageTexts"), with what nm writes before it where that is given.
 std::size_t OffsetOfFunction(const Bytes& program, const char* name) {
   const std::string command = std::string("nm --defined-only -C ") + ZANTOBEL_BINARY + " | grep -F '" + name + "'";
   std::FILE* nm = popen(command.c_str(), "r");
   unsigned long long address = 0;
-  const bool found = nm != nullptr && std::fscanf(nm, "%llx", &address) == 1;
+  bool found = false;
+  char line[4096];
+  while (nm != nullptr && !found && std::fgets(line, sizeof line, nm) != nullptr) {
+    const std::string_view text(line);
+    const std::size_t at = text.find(name);
+    const std::size_t after = at + std::strlen(name);
+    found = at != std::string_view::npos &&
+            (after == text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_')) &&
+            std::sscanf(line, "%llx", &address) == 1;
+  }
   if (nm != nullptr) pclose(nm);
   EXPECT_TRUE(found) << command;
   const std::optional<ProgramSegments> segments = ReadOnlySegmentsOfFile(program);
