@@ -280,10 +280,12 @@ int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::strin
 
   // Only a regular file at the screen's name may be rewritten in place; a
   // link (to whatever it points at) or any other entry is simply replaced.
+  // The lookup saw what the name is, unless its file system did not say.
+  mode_t type = host.Exists ? host.Type : 0;
   struct stat previous;
-  const bool exists = host.Exists && lstat(host.Path.c_str(), &previous) == 0;
-  if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
-  const bool replacing_file = exists && S_ISREG(previous.st_mode);
+  if (host.Exists && type == 0 && lstat(host.Path.c_str(), &previous) == 0) type = previous.st_mode & S_IFMT;
+  if (type == S_IFDIR) return kDosAccessDenied;
+  const bool replacing_file = type == S_IFREG;
 
   for (int slot = 0; slot < kScreenTempSlots; ++slot) ClearDeadRun(output, ScreenTempPath(output, slot));
   const int error = CreateTemp(output);
