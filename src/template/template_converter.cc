@@ -89,13 +89,23 @@ bool AnySpecialIn64(const std::uint8_t* p) {
 }
 
 // The next one is often near (codes in text), so 16 bytes are looked at
-// first; a long stretch of art is passed over 64 bytes at a time, then the
-// byte is found 16 at a time.
+// first. Past them, art without a pending shift is left to memchr, which
+// the C library has for the widest vectors of the processor it runs on:
+// once for the next "@", then for a 0x1A before it. With a shift pending,
+// ESCs come every few bytes: the rest is looked at 64 bytes at a time.
 template <bool kEscapesToo>
 const std::uint8_t* FindSpecialIn(const std::uint8_t* p, const std::uint8_t* end) {
   if (end - p >= 16) {
     if (const int hits = SpecialMask<kEscapesToo>(p)) return p + __builtin_ctz(static_cast<unsigned>(hits));
     p += 16;
+    if constexpr (!kEscapesToo) {
+      const auto* code =
+          static_cast<const std::uint8_t*>(std::memchr(p, kCodeStart, static_cast<std::size_t>(end - p)));
+      const std::uint8_t* before = code != nullptr ? code : end;
+      const auto* eof =
+          static_cast<const std::uint8_t*>(std::memchr(p, kDosEndOfFile, static_cast<std::size_t>(before - p)));
+      return eof != nullptr ? eof : before;
+    }
     while (end - p >= 64 && !AnySpecialIn64<kEscapesToo>(p)) p += 64;
     for (; end - p >= 16; p += 16) {
       if (const int hits = SpecialMask<kEscapesToo>(p)) return p + __builtin_ctz(static_cast<unsigned>(hits));
