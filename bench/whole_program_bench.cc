@@ -1,6 +1,9 @@
 // The whole program against the cost of only moving its bytes: runs each
-// command several times in a generated BBS and prints the medians; with
+// command several times in generated BBSes and prints the medians; with
 // ZANTOBEL_CHECK, also the template checker's time and memory on large input.
+// With ZANTOBEL_BENCH_BASELINE naming another build of zantobel (the
+// previous release's, say) in the environment, that build takes its turns
+// beside this one on the same files.
 //   whole_program_bench ZANTOBEL ATOMIC_COPY WORK_DIRECTORY [ZANTOBEL_CHECK]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -25,11 +28,20 @@ namespace {
 
 struct Measure {
   double Seconds;
+  double CpuSeconds;  // user and system time
   long MaxResidentKib;
 };
 
-// Runs argv in directory with standard output sent to stdout_path.
+double SecondsOf(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + 1e-6 * static_cast<double>(time.tv_usec);
+}
+
+// Runs argv in directory with standard output sent to stdout_path. What
+// earlier runs left unwritten is flushed first: a run that syncs its file
+// would otherwise pay for writing it out too, as the file system commits
+// its journal (a run that leaves more pending would make the next one slower).
 Measure Spawn(const std::string& directory, const std::vector<std::string>& argv, const std::string& stdout_path) {
+  sync();
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -48,8 +60,8 @@ Measure Spawn(const std::string& directory, const std::vector<std::string>& argv
   wait4(child, &status, 0, &usage);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   // zantobel-check exits with 1 when it reports problems; no run of zantobel ends so.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return Measure{-1, 0};
-  return Measure{elapsed.count(), usage.ru_maxrss};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return Measure{-1, 0, 0};
+  return Measure{elapsed.count(), SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime), usage.ru_maxrss};
 }
 
 // A run's peak memory (ru_maxrss) also counts the process it was forked
@@ -115,29 +127,35 @@ struct Command {
   std::string Directory;  // the BBS directory when not the benchmark's own
 };
 
-// The median of runs of each command, after one warm-up run of each. The
-// commands take turns, so that each meets the same state of the disk, and
-// what earlier commands left unwritten is flushed first: a run that syncs its
-// file would otherwise pay for writing out everything else that is pending
-// (cat's output, say) when the file system commits its journal.
+// The median of runs of each command: of its time, its CPU time and its
+// peak memory, after one warm-up run of each. The commands take turns, so
+// that each meets the same state of the machine. The kernel counts a
+// process's pages per processor and sums them only now and then, so the
+// peaks of identical runs spread over some 200 KiB: their median is the
+// steady figure.
 std::vector<Measure> Medians(const std::string& directory, const std::vector<Command>& commands, int runs) {
-  sync();
   const auto run = [&](const Command& command) {
     return RunOnce(command.Directory.empty() ? directory : command.Directory, command.Argv, command.StdoutPath);
   };
   for (const Command& command : commands) run(command);
-  std::vector<std::vector<double>> times(commands.size());
-  std::vector<Measure> medians(commands.size(), Measure{0, 0});
+  std::vector<std::vector<double>> times(commands.size()), cpu_times(commands.size()), peaks(commands.size());
+  std::vector<Measure> medians(commands.size(), Measure{0, 0, 0});
   for (int i = 0; i < runs; ++i) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
       const Measure m = run(commands[c]);
       times[c].push_back(m.Seconds);
-      medians[c].MaxResidentKib = std::max(medians[c].MaxResidentKib, m.MaxResidentKib);
+      cpu_times[c].push_back(m.CpuSeconds);
+      peaks[c].push_back(static_cast<double>(m.MaxResidentKib));
     }
   }
+  const auto median = [runs](std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + runs / 2, values.end());
+    return values[static_cast<std::size_t>(runs / 2)];
+  };
   for (std::size_t c = 0; c < commands.size(); ++c) {
-    std::nth_element(times[c].begin(), times[c].begin() + runs / 2, times[c].end());
-    medians[c].Seconds = times[c][static_cast<std::size_t>(runs / 2)];
+    medians[c].Seconds = median(times[c]);
+    medians[c].CpuSeconds = median(cpu_times[c]);
+    medians[c].MaxResidentKib = static_cast<long>(median(peaks[c]));
   }
   return medians;
 }
@@ -163,9 +181,13 @@ void WriteUsers(const std::string& path, std::size_t count) {
   close(fd);
 }
 
-void Row(const char* figure, double value, const char* unit, const char* target, bool holds) {
+// The figures over their targets, named again after the tables.
+std::vector<std::string> misses;
+
+void Row(const std::string& figure, double value, const char* unit, const char* target, bool holds) {
   const char* verdict = *target == '\0' ? "" : holds ? "holds" : "MISS";
-  std::printf("| %-52s | %10.3f %-4s | %-12s | %-5s |\n", figure, value, unit, target, verdict);
+  if (*target != '\0' && !holds) misses.push_back(figure + " (" + target + ")");
+  std::printf("| %-58s | %10.3f %-4s | %-12s | %-5s |\n", figure.c_str(), value, unit, target, verdict);
 }
 
 // The template checker: --show and --fix against the same check without
@@ -185,20 +207,20 @@ void CheckerFigures(const std::string& checker, const std::string& dir) {
   const std::string null = "/dev/null";
 
   const std::vector<Measure> show = Medians(bbs,
-                                            {{{checker, "pages.ans", "1"}, null},
-                                             {{checker, "--show", "1", "pages.ans"}, null},
-                                             {{checker, "--fix", "fixed.ans", "pages.ans", "1"}, null}},
+                                            {{{checker, "pages.ans", "1"}, null, ""},
+                                             {{checker, "--show", "1", "pages.ans"}, null, ""},
+                                             {{checker, "--fix", "fixed.ans", "pages.ans", "1"}, null, ""}},
                                             7);
   Row("check, 600 KB of pages, caller 1", show[0].Seconds * 1000, "ms", "", true);
   Row("check, 600 KB of pages: peak memory", static_cast<double>(show[0].MaxResidentKib) / 1024, "MiB", "", true);
   Row("check --show, 600 KB of pages / the same check", show[1].Seconds / show[0].Seconds, "x", "<= 2",
       show[1].Seconds <= 2 * show[0].Seconds);
   Row("check --fix, 600 KB of pages / the same check", show[2].Seconds / show[0].Seconds, "x", "", true);
-  const Measure codes = Median(bbs, {{checker, "codes.ans"}, null}, 3);
+  const Measure codes = Median(bbs, {{checker, "codes.ans"}, null, ""}, 3);
   Row("check, 16 MiB of @N, every caller", codes.Seconds, "s", "", true);
   Row("check, 16 MiB of @N: peak memory", static_cast<double>(codes.MaxResidentKib) / 1024, "MiB", "< 64",
       codes.MaxResidentKib < 64 * 1024);
-  const Measure users = Median(bbs + "/HUGE", {{checker, "..\\small.ans"}, null}, 3);
+  const Measure users = Median(bbs + "/HUGE", {{checker, "..\\small.ans"}, null, ""}, 3);
   Row("check, 4 KB template, 2 GiB user.lst", users.Seconds, "s", "", true);
   Row("check, 2 GiB user.lst: peak memory", static_cast<double>(users.MaxResidentKib) / 1024, "MiB", "< 256",
       users.MaxResidentKib < 256 * 1024);
@@ -211,7 +233,7 @@ void CheckerFigures(const std::string& checker, const std::string& dir) {
   }
   WriteFileBytes(bbs + "/HUGEDATA/USER.LST", callers);
   WriteFileBytes(bbs + "/boxes.ans", ToBytes(PagedBoxes(4096)));
-  const Measure each = Median(bbs + "/HUGE", {{checker, "..\\boxes.ans"}, null}, 3);
+  const Measure each = Median(bbs + "/HUGE", {{checker, "..\\boxes.ans"}, null, ""}, 3);
   Row("check, 4 KB of boxes, 32,767 callers that differ", each.Seconds, "s", "", true);
 }
 
@@ -242,28 +264,50 @@ int main(int argc, char** argv) {
   const std::string null = "/dev/null";
 
   std::printf("Runs in %s; medians of repeated runs.\n\n", dir.c_str());
-  std::printf("| %-52s | %15s | %-12s | %-5s |\n", "figure", "measured", "target", "");
-  std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(17, '-').c_str(),
+  std::printf("| %-58s | %15s | %-12s | %-5s |\n", "figure", "measured", "target", "");
+  std::printf("|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(17, '-').c_str(),
               std::string(14, '-').c_str(), std::string(7, '-').c_str());
 
-  const std::vector<Measure> big = Medians(
-      dir, {{{program, "1", "big.ans", "out.ans"}, null}, {{atomic_copy, "big.ans", "AFILES/copy.ans"}, null}}, 7);
-  const Measure &whole = big[0], &copy = big[1];
-  const Measure cat = Median(dir, {{"cat", "big.ans"}, dir + "/AFILES/cat.ans"}, 7);
-  Row("64 MiB plain: whole program", whole.Seconds * 1000, "ms", "", true);
-  Row("64 MiB plain: whole program / minimal atomic copy", whole.Seconds / copy.Seconds, "x", "<= 1.1",
-      whole.Seconds <= 1.1 * copy.Seconds);
+  // Each whole-program figure: the program and the minimal atomic copy of
+  // the same template into the same afiles directory (and the baseline
+  // build, when given) take turns.
+  const char* const baseline = std::getenv("ZANTOBEL_BENCH_BASELINE");
+  const auto whole_program = [&](const std::string& name, const std::string& directory, const std::string& from,
+                                 int runs, double scale, const char* unit) {
+    std::vector<Command> commands = {{{program, "1", from, "out.ans"}, null, directory},
+                                     {{atomic_copy, from, "AFILES/copy.ans"}, null, directory}};
+    if (baseline != nullptr) commands.push_back({{baseline, "1", from, "baseline.ans"}, null, directory});
+    const std::vector<Measure> runs_of = Medians(dir, commands, runs);
+    const Measure &run = runs_of[0], &copy = runs_of[1];
+    Row(name + ": whole program", run.Seconds * scale, unit, "", true);
+    Row(name + ": whole program / minimal atomic copy", run.Seconds / copy.Seconds, "x", "<= 1.05",
+        run.Seconds <= 1.05 * copy.Seconds);
+    if (baseline != nullptr) {
+      const Measure& before = runs_of[2];
+      Row(name + ": baseline / minimal atomic copy", before.Seconds / copy.Seconds, "x", "", true);
+      Row(name + ": whole program / baseline", run.Seconds / before.Seconds, "x", "", true);
+      Row(name + ": whole program / baseline, CPU time", run.CpuSeconds / before.CpuSeconds, "x", "", true);
+    }
+    return run;
+  };
+
+  const Measure whole = whole_program("64 MiB plain", dir, "big.ans", 51, 1000, "ms");
+  const Measure cat = Median(dir, {{"cat", "big.ans"}, dir + "/AFILES/cat.ans", ""}, 51);
   Row("64 MiB plain: whole program / cat", whole.Seconds / cat.Seconds, "x", "", true);
 
-  const std::vector<Measure> small_runs = Medians(
-      dir, {{{program, "1", "small.ans", "out.ans"}, null}, {{atomic_copy, "small.ans", "AFILES/copy.ans"}, null}},
-      301);
-  const Measure &small_run = small_runs[0], &small_copy = small_runs[1];
-  const Measure small_cat = Median(dir, {{"cat", "small.ans"}, dir + "/AFILES/cat.ans"}, 301);
-  Row("4 KB screen: whole program", small_run.Seconds * 1e6, "us", "", true);
-  Row("4 KB screen: whole program / minimal atomic copy", small_run.Seconds / small_copy.Seconds, "x", "<= 1.15",
-      small_run.Seconds <= 1.15 * small_copy.Seconds);
+  const Measure small_run = whole_program("4 KB screen", dir, "small.ans", 301, 1e6, "us");
+  const Measure small_cat = Median(dir, {{"cat", "small.ans"}, dir + "/AFILES/cat.ans", ""}, 301);
   Row("4 KB screen: whole program / cat", small_run.Seconds / small_cat.Seconds, "x", "", true);
+
+  // A board as it came from DOS: every name in upper case, and status.dat
+  // naming C:\TG\DATA\ and C:\TG\AFILES\, which are found by the drive's
+  // root: the parent of the BBS directory TG, the nearest that holds TG.
+  const std::string dos_board = dir + "/dosc/TG";
+  for (const char* sub : {"/dosc", "/dosc/TG", "/dosc/TG/DATA", "/dosc/TG/AFILES"}) mkdir((dir + sub).c_str(), 0755);
+  WriteFileBytes(dos_board + "/STATUS.DAT", StatusFileBytes("C:\\TG\\DATA\\", "C:\\TG\\AFILES\\"));
+  WriteUsers(dos_board + "/DATA/USER.LST", 2);
+  WriteFileBytes(dos_board + "/SMALL.ANS", ToBytes(small));
+  whole_program("DOS-style board, 4 KB screen", dos_board, "SMALL.ANS", 301, 1e6, "us");
 
   // The self-check's work: the checksum over the program's read-only
   // segments, here taken from its file in memory, as a run takes them from its own.
@@ -285,7 +329,7 @@ int main(int argc, char** argv) {
   WriteUsers(dir + "/BIGDATA/USER.LST", 100000);
   const std::vector<Measure> users = Medians(dir,
                                              {{{program, "1", "..\\small.ans", "out.ans"}, null, dir + "/MANY"},
-                                              {{program, "1", "small.ans", "out.ans"}, null}},
+                                              {{program, "1", "small.ans", "out.ans"}, null, ""}},
                                              301);
   const Measure &many_users = users[0], &one_user = users[1];
   Row("user.lst of 100,000 records / of 1", many_users.Seconds / one_user.Seconds, "x", "<= 1.1",
@@ -306,11 +350,23 @@ int main(int argc, char** argv) {
   Row("afiles of 10,000 screens / of none", crowded.Seconds / quiet.Seconds, "x", "<= 1.05",
       crowded.Seconds <= 1.05 * quiet.Seconds);
 
-  const Measure huge = Median(dir, {{program, "1", "huge.ans", "out.ans"}, null}, 3);
+  const Measure huge = Median(dir, {{program, "1", "huge.ans", "out.ans"}, null, ""}, 7);
   Row("peak memory, 4 KB template", static_cast<double>(small_run.MaxResidentKib) / 1024, "MiB", "< 2",
       small_run.MaxResidentKib < 2048);
   Row("peak memory, 256 MiB template", static_cast<double>(huge.MaxResidentKib) / 1024, "MiB", "< 2",
       huge.MaxResidentKib < 2048);
+  if (baseline != nullptr) {
+    const Measure huge_before = Median(dir, {{baseline, "1", "huge.ans", "baseline.ans"}, null, ""}, 7);
+    Row("peak memory, 256 MiB template, baseline", static_cast<double>(huge_before.MaxResidentKib) / 1024, "MiB", "",
+        true);
+  }
   if (argc == 5) CheckerFigures(argv[4], dir);
+  // Named again, so that a log shows them: the run itself does not fail.
+  if (misses.empty()) {
+    std::printf("\nEvery figure is within its target.\n");
+  } else {
+    std::printf("\nOver their targets:\n");
+    for (const std::string& miss : misses) std::printf("  %s\n", miss.c_str());
+  }
   return 0;
 }

@@ -117,7 +117,7 @@ int RunAfterSelfCheck(std::span<const std::string> words, Console& console) {
 
 int RunSequence(std::span<char* const> argv) {
   std::set_new_handler(ReportOutOfMemory);
-  IgnoreSignalsThatWouldEndTheRun();
+  PrepareProcess();
   Console console;
   run_console = &console;
   const std::vector<std::string_view> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());

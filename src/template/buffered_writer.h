@@ -40,8 +40,10 @@ BufferedWriter MakeMemoryWriter(std::vector<std::uint8_t>& sink, std::size_t cap
 // Writes bytes that do not fit the free room: flushes, then writes them or gathers them.
 void WriteLarge(BufferedWriter& writer, const std::uint8_t* data, std::size_t size);
 
+// As many bytes as the buffer holds go to the system as they lie where the
+// platform takes that over a copy (kWholeBuffersWrittenAsRead).
 inline void WriteBytes(BufferedWriter& writer, const std::uint8_t* data, std::size_t size) {
-  if (size <= writer.Capacity - writer.Used) {
+  if (size <= writer.Capacity - writer.Used && (!kWholeBuffersWrittenAsRead || size < writer.Capacity)) {
     std::memcpy(writer.Buffer.get() + writer.Used, data, size);
     writer.Used += size;
   } else {

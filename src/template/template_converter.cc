@@ -58,25 +58,70 @@ void WriteAscii(BufferedWriter& writer, std::string_view text) {
 
 // The first byte in [p, end) that the converter must look at: a "@", a
 // 0x1A, and while a shift is pending an ESC. Everything before it is copied as is.
-const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, bool escapes_too) {
-#if defined(__SSE2__)
-  const __m128i code = _mm_set1_epi8(static_cast<char>(kCodeStart));
-  const __m128i eof = _mm_set1_epi8(static_cast<char>(kDosEndOfFile));
-  const __m128i esc = _mm_set1_epi8(static_cast<char>(escapes_too ? kEscape : kCodeStart));
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, code), _mm_cmpeq_epi8(bytes, eof)), _mm_cmpeq_epi8(bytes, esc));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
+inline const std::uint8_t* FindSpecialByByte(const std::uint8_t* p, const std::uint8_t* end, bool escapes_too) {
   for (; p < end; ++p) {
     if (*p == kCodeStart || *p == kDosEndOfFile || (escapes_too && *p == kEscape)) return p;
   }
   return end;
 }
+
+#if defined(__SSE2__)
+// Which of the 16 bytes at p FindSpecial stops at: 0xFF where it does, else 0.
+template <bool kEscapesToo>
+__m128i SpecialBytes(const std::uint8_t* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i codes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kCodeStart)));
+  // 0x1A and ESC (0x1B) differ only in their lowest bit.
+  const __m128i ends = kEscapesToo ? _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xFE))) : bytes;
+  return _mm_or_si128(codes, _mm_cmpeq_epi8(ends, _mm_set1_epi8(static_cast<char>(kDosEndOfFile))));
+}
+
+template <bool kEscapesToo>
+int SpecialMask(const std::uint8_t* p) {
+  return _mm_movemask_epi8(SpecialBytes<kEscapesToo>(p));
+}
+
+template <bool kEscapesToo>
+bool AnySpecialIn64(const std::uint8_t* p) {
+  const __m128i first = _mm_or_si128(SpecialBytes<kEscapesToo>(p), SpecialBytes<kEscapesToo>(p + 16));
+  const __m128i second = _mm_or_si128(SpecialBytes<kEscapesToo>(p + 32), SpecialBytes<kEscapesToo>(p + 48));
+  return _mm_movemask_epi8(_mm_or_si128(first, second)) != 0;
+}
+
+// The next one is often near (codes in text), so 16 bytes are looked at
+// first. Past them, art without a pending shift is left to memchr, which
+// the C library has for the widest vectors of the processor it runs on:
+// once for the next "@", then for a 0x1A before it. With a shift pending,
+// ESCs come every few bytes: the rest is looked at 64 bytes at a time.
+template <bool kEscapesToo>
+const std::uint8_t* FindSpecialIn(const std::uint8_t* p, const std::uint8_t* end) {
+  if (end - p >= 16) {
+    if (const int hits = SpecialMask<kEscapesToo>(p)) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+    if constexpr (!kEscapesToo) {
+      const auto* code =
+          static_cast<const std::uint8_t*>(std::memchr(p, kCodeStart, static_cast<std::size_t>(end - p)));
+      const std::uint8_t* before = code != nullptr ? code : end;
+      const auto* eof =
+          static_cast<const std::uint8_t*>(std::memchr(p, kDosEndOfFile, static_cast<std::size_t>(before - p)));
+      return eof != nullptr ? eof : before;
+    }
+    while (end - p >= 64 && !AnySpecialIn64<kEscapesToo>(p)) p += 64;
+    for (; end - p >= 16; p += 16) {
+      if (const int hits = SpecialMask<kEscapesToo>(p)) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+  }
+  return FindSpecialByByte(p, end, kEscapesToo);
+}
+
+const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, bool escapes_too) {
+  return escapes_too ? FindSpecialIn<true>(p, end) : FindSpecialIn<false>(p, end);
+}
+#else
+const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end, bool escapes_too) {
+  return FindSpecialByByte(p, end, escapes_too);
+}
+#endif
 
 // An ESC while ColumnShift is not 0 is taken with the next four bytes,
 // whatever they are, and if any of the five is a cursor move letter the

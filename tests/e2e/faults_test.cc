@@ -272,9 +272,10 @@ TEST(Faults, HugeTemplateKeepsMemoryFlat) {
 }
 
 TEST(Faults, HandlesAndMemoryThatRunOutInALookupAreReportedAsSuch) {
-  // Each name but one is spelled as it stands: the one that is not makes
-  // its directory be listed, and the listing finds the system out of
-  // handles or memory. So does the template's own open.
+  // Each name but one is spelled as it stands: the one that is not (nor in
+  // upper case, which is tried before a directory is listed) makes its
+  // directory be listed, and the listing finds the system out of handles or
+  // memory. So does the template's own open.
   const struct {
     const char* Name;
     const char* Template;  // as the command line names it (it is info.ans)
@@ -291,7 +292,7 @@ TEST(Faults, HandlesAndMemoryThatRunOutInALookupAreReportedAsSuch) {
        "Runtime error 203 at ParseCommandLine.\r\n"},
       {"the template itself", "info.ans", "Status.Dat", "info.ans", "EMFILE",
        "Runtime error 004 at ParseCommandLine.\r\n"},
-      {"status.dat's directory", "info.ans", "STATUS.DAT", ".", "EMFILE", "Runtime error 004 at ReadStatusFile.\r\n"},
+      {"status.dat's directory", "info.ans", "STATUS.dat", ".", "EMFILE", "Runtime error 004 at ReadStatusFile.\r\n"},
       {"user.lst's directory", "info.ans", "Status.Dat", "DATA", "EMFILE",
        "Runtime error 004 at LoadCallerRecord.\r\n"},
       {"user.lst's directory, memory", "info.ans", "Status.Dat", "DATA", "ENOMEM",
@@ -303,6 +304,7 @@ TEST(Faults, HandlesAndMemoryThatRunOutInALookupAreReportedAsSuch) {
     bbs.WriteTemplate("@N");
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
     std::rename(bbs.Dir.Path("status.dat").c_str(), bbs.Dir.Path(c.StatusName).c_str());
+    std::rename(bbs.Dir.Path("DATA/USER.LST").c_str(), bbs.Dir.Path("DATA/User.Lst").c_str());
     RunOptions failing;
     failing.UnderStrace = StraceInjecting("open,openat", std::string("error=") + c.Error, c.Path);
     const ProgramRun run = bbs.Run({"1", c.Template, "out.ans"}, failing);

@@ -253,6 +253,25 @@ TEST(RealBoard, NearerDriveRootWins) {
   EXPECT_EQ(drive.Dir.Read("dosc/TG/AFILES/OUT.ANS"), "User 8");
 }
 
+TEST(RealBoard, NamesInUpperCaseAreFoundWithoutListingADirectory) {
+  // A board from DOS has every name in upper case, the first of a name's
+  // spellings in byte order: it is found by that name, so a run costs the
+  // same however many files the board's directories hold. (The variable
+  // names the drive's root, which is otherwise searched for.)
+  const DosDrive drive;
+  std::rename(drive.Dir.Path("dosc/TG/status.dat").c_str(), drive.Dir.Path("dosc/TG/STATUS.DAT").c_str());
+  drive.Dir.Write("dosc/TG/AFILES/OUT.ANS", "the previous screen");
+  const std::string log = drive.Dir.Path("strace.log");
+  RunOptions traced;
+  traced.Environment = {{"ZANTOBEL_DRIVE_C", drive.Dir.Path("dosc")}};
+  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=getdents,getdents64"};
+  const ProgramRun run = RunProgram(drive.Dir.Path("dosc/TG"), {"1", "INFO.ANS", "OUT.ANS"}, traced);
+  EXPECT_EQ(run.ExitStatus, 0) << run.Console;
+  EXPECT_EQ(drive.Dir.Read("dosc/TG/AFILES/OUT.ANS"), "User 1");
+  const std::string calls = drive.Dir.Read("strace.log");
+  EXPECT_EQ(calls.find("getdents"), std::string::npos) << calls;
+}
+
 TEST(RealBoard, CommandLineIsSplitAsDosSplitsIt) {
   const struct {
     const char* Name;

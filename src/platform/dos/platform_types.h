@@ -13,6 +13,10 @@ namespace zantobel {
 // The program, its stack and its buffers share one 64 KB segment.
 inline constexpr std::size_t kFileBufferSize = 2 * 1024;
 
+// Here it goes through the write buffer: a copy of 2 KB costs little, and
+// the test for a whole buffer would cost code.
+inline constexpr bool kWholeBuffersWrittenAsRead = false;
+
 // Only code characters below 128 have a table entry (every listed code is
 // ASCII); the others are unlisted without one.
 inline constexpr std::size_t kCodeLookupSize = 128;

@@ -1,4 +1,4 @@
-// The process on DOS: its end, and the keys and faults that must not end it.
+// The process on DOS: the keys and faults that must not end it, and its end.
 #include "platform/process.h"
 
 #include "platform/dos/calls.h"
@@ -22,7 +22,7 @@ void SetInterruptVector(std::uint8_t number, void (*handler)()) {
 }  // namespace
 
 // DOS puts both vectors back from the program's PSP when it ends.
-void IgnoreSignalsThatWouldEndTheRun() {
+void PrepareProcess() {
   SetInterruptVector(0x23, ZantobelIgnoreBreak);
   SetInterruptVector(0x24, ZantobelFailCriticalError);
 }

@@ -265,7 +265,7 @@ TEST(DosErrorNumber, CriticalErrorsAreTheRuntimeErrorsOfDiskFaults) {
 // Ctrl-C and Ctrl-Break are ignored and a critical error fails the call
 // that met it: the start-up code's two handlers are installed.
 TEST_F(DosPlatformTest, BreakAndCriticalErrorHandlersAreInstalled) {
-  IgnoreSignalsThatWouldEndTheRun();
+  PrepareProcess();
   const std::vector<VectorSet> expected = {{0x23, reinterpret_cast<const void*>(&ZantobelIgnoreBreak)},
                                            {0x24, reinterpret_cast<const void*>(&ZantobelFailCriticalError)}};
   EXPECT_EQ(fake.Vectors, expected);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -160,15 +161,30 @@ int CreateNamedTemp(OutputFile& output) {
   return kDosAccessDenied;
 }
 
+// The name of the open file fd in /proc: "/proc/self/fd/" and its number.
+// Put together by hand: printf would add its pages of the C library to
+// every run's memory.
+struct ProcPath {
+  char Text[32];
+};
+
+ProcPath ProcPathOf(int fd) {
+  static constexpr char kPrefix[] = "/proc/self/fd/";
+  ProcPath path{};
+  std::memcpy(path.Text, kPrefix, sizeof kPrefix - 1);
+  char* const digits = path.Text + sizeof kPrefix - 1;
+  *std::to_chars(digits, path.Text + sizeof path.Text - 1, fd).ptr = '\0';
+  return path;
+}
+
 // Whether the unnamed file fd can be given a name later, through /proc or
 // by its descriptor (which some kernels refuse to unprivileged processes).
 // A link to "." answers EEXIST exactly when the file was found, as the new
 // name is looked at after the old one, and so names nothing.
 bool CanBeNamed(int fd, const std::string& directory) {
-  char proc_path[48];
-  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  const ProcPath proc_path = ProcPathOf(fd);
   const std::string dot = directory + ".";
-  if (linkat(AT_FDCWD, proc_path, AT_FDCWD, dot.c_str(), AT_SYMLINK_FOLLOW) != 0 && errno == EEXIST) return true;
+  if (linkat(AT_FDCWD, proc_path.Text, AT_FDCWD, dot.c_str(), AT_SYMLINK_FOLLOW) != 0 && errno == EEXIST) return true;
   return linkat(fd, "", AT_FDCWD, dot.c_str(), AT_EMPTY_PATH) != 0 && errno == EEXIST;
 }
 
@@ -196,12 +212,11 @@ int CreateTemp(OutputFile& output) {
 // tells it from a dead run's file: a name that is taken is passed over, and
 // what stands there is left to the next run's clean-up.
 int LinkTemp(OutputFile& output) {
-  char proc_path[48];
-  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", output.Fd.Number);
+  const ProcPath proc_path = ProcPathOf(output.Fd.Number);
   int slot = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string path = TempPathOfSlot(output, slot);
-    int linked = linkat(AT_FDCWD, proc_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    int linked = linkat(AT_FDCWD, proc_path.Text, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
     if (linked != 0 && errno == ENOENT) linked = linkat(output.Fd.Number, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
     if (linked == 0) {
       output.TempPath = std::move(path);
@@ -280,10 +295,12 @@ int CreateOutputFile(std::string_view dos_path, FileHandle source_fd, std::strin
 
   // Only a regular file at the screen's name may be rewritten in place; a
   // link (to whatever it points at) or any other entry is simply replaced.
+  // The lookup saw what the name is, unless its file system did not say.
+  mode_t type = host.Exists ? host.Type : 0;
   struct stat previous;
-  const bool exists = host.Exists && lstat(host.Path.c_str(), &previous) == 0;
-  if (exists && S_ISDIR(previous.st_mode)) return kDosAccessDenied;
-  const bool replacing_file = exists && S_ISREG(previous.st_mode);
+  if (host.Exists && type == 0 && lstat(host.Path.c_str(), &previous) == 0) type = previous.st_mode & S_IFMT;
+  if (type == S_IFDIR) return kDosAccessDenied;
+  const bool replacing_file = type == S_IFREG;
 
   for (int slot = 0; slot < kScreenTempSlots; ++slot) ClearDeadRun(output, ScreenTempPath(output, slot));
   const int error = CreateTemp(output);

@@ -21,11 +21,15 @@ constexpr int kMaxDriveRootLevels = 64;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Whether path names an entry: 1 when it does, 0 when it does not, or the
-// DOS error number when the lookup itself ran out of memory.
-int EntryExists(const std::string& path) {
+// Whether path names an entry, and what it is without following a link:
+// 1 when it does (type set), 0 when it does not, or the DOS error number
+// when the lookup itself ran out of memory.
+int EntryExists(const std::string& path, mode_t& type) {
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0) return 1;
+  if (lstat(path.c_str(), &info) == 0) {
+    type = info.st_mode & S_IFMT;
+    return 1;
+  }
   return errno == ENOMEM ? kDosHeapOverflow : 0;
 }
 
@@ -34,10 +38,10 @@ bool IsDirectory(const std::string& path) {
   return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool SameEntry(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+// The same for an entry whose type the lookup saw (see HostPath): only a
+// link, or an entry of unknown type, needs to be looked at again.
+bool IsDirectory(const std::string& path, mode_t type) {
+  return type == S_IFDIR || ((type == S_IFLNK || type == 0) && IsDirectory(path));
 }
 
 std::string Join(const std::string& directory, std::string_view name) {
@@ -55,40 +59,50 @@ std::string WithCase(std::string_view name, bool upper) {
 
 // The entry of directory that name stands for: the name as written if it
 // exists, else the first in byte order that matches it case-insensitively.
-// A directory that may be searched but not listed still shows the name in
-// all upper case and in all lower case. Returns 0 with found set (empty
-// when none exists), or the DOS error number when file handles or memory
+// Of all the spellings of a name, the one in upper case comes first in
+// byte order, so it is looked for before the directory is listed (a board
+// that came from DOS has its names so). A directory that may be searched
+// but not listed still shows the name in all upper case and in all lower
+// case. Returns 0 with found set (empty when none exists) and type what it
+// is (see HostPath), or the DOS error number when file handles or memory
 // ran out on the way: that is no answer about the name.
-int FindEntry(const std::string& directory, std::string_view name, std::optional<std::string>& found) {
+int FindEntry(const std::string& directory, std::string_view name, std::optional<std::string>& found, mode_t& type) {
   found.reset();
-  if (const int exists = EntryExists(Join(directory, name)); exists != 0) {
-    if (exists == 1) found = std::string(name);
-    return exists == 1 ? 0 : exists;
+  type = 0;
+  const std::string upper = WithCase(name, true);
+  for (std::string_view spelled : {name, std::string_view(upper)}) {
+    if (const int exists = EntryExists(Join(directory, spelled), type); exists != 0) {
+      if (exists == 1) found = std::string(spelled);
+      return exists == 1 ? 0 : exists;
+    }
+    if (upper == name) break;
   }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) {
     if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return DosErrorNumber(errno);
-    for (bool upper : {true, false}) {
-      std::string spelled = WithCase(name, upper);
-      if (const int exists = EntryExists(Join(directory, spelled)); exists != 0) {
-        if (exists == 1) found = std::move(spelled);
-        return exists == 1 ? 0 : exists;
-      }
+    std::string lower = WithCase(name, false);
+    if (const int exists = EntryExists(Join(directory, lower), type); exists != 0) {
+      if (exists == 1) found = std::move(lower);
+      return exists == 1 ? 0 : exists;
     }
     return 0;
   }
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate(entry->d_name);
-    if (SameDosName(candidate, name) && (!found || candidate < *found)) found = std::string(candidate);
+    if (SameDosName(candidate, name) && (!found || candidate < *found)) {
+      found = std::string(candidate);
+      type = static_cast<mode_t>(DTTOIF(entry->d_type));  // DT_UNKNOWN is 0, as an unknown type is here
+    }
   }
   closedir(dir);
   return 0;
 }
 
-// A link on the way that points nowhere is a missing directory, not a missing file.
-bool IsDanglingLink(const std::string& path) {
+// A link on the way that points nowhere is a missing directory, not a
+// missing file. Only a link, or an entry of unknown type, can be one.
+bool IsDanglingLink(const std::string& path, mode_t type) {
   struct stat info;
-  return stat(path.c_str(), &info) != 0 && errno == ENOENT;
+  return (type == S_IFLNK || type == 0) && stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 // A part as DOS takes it: its trailing dots are no part of the name
@@ -111,15 +125,19 @@ std::vector<std::string_view> SplitParts(std::string_view dos_path) {
 }
 
 // Resolves dos_path below path ("" is the current directory). On a drive,
-// path is its root and ".." cannot climb above it: DOS finds no path there.
-int ResolveBelow(std::string path, std::string_view dos_path, bool at_drive_root, HostPath& resolved) {
+// path lies depth directories below the drive's root, and ".." cannot
+// climb above the root: DOS finds no path there. Leaves depth at the
+// resolved path's. path_is_named: path is itself the resolved start of a
+// name, so that a dos_path of separators alone names it as a directory.
+int ResolveBelow(std::string path, std::string_view dos_path, bool on_drive, int& depth, HostPath& resolved,
+                 bool path_is_named = false) {
   const std::vector<std::string_view> parts = SplitParts(dos_path);
   const bool names_directory = !dos_path.empty() && IsSeparator(dos_path.back());
   resolved.Exists = !path.empty();  // a base exists; an empty path names nothing
-  int depth = 0;                    // directories below the drive's root
+  resolved.Type = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    if (at_drive_root && parts[i] != ".") {
+    if (on_drive && parts[i] != ".") {
       depth += parts[i] == ".." ? -1 : 1;
       if (depth < 0) {
         resolved.Path = Join(path, parts[i]);
@@ -129,11 +147,11 @@ int ResolveBelow(std::string path, std::string_view dos_path, bool at_drive_root
     }
     std::string candidate = Join(path, parts[i]);
     std::optional<std::string> match;
-    if (int error = FindEntry(path, parts[i], match)) return error;
+    if (int error = FindEntry(path, parts[i], match, resolved.Type)) return error;
     if (match) {
       candidate = Join(path, *match);
       resolved.Exists = true;
-      if (!last && IsDanglingLink(candidate)) {
+      if (!last && IsDanglingLink(candidate, resolved.Type)) {
         resolved.Path = candidate;
         return kDosPathNotFound;
       }
@@ -147,32 +165,62 @@ int ResolveBelow(std::string path, std::string_view dos_path, bool at_drive_root
     path = std::move(candidate);
   }
   // "DATA\" names the directory itself; keep that visible to the open.
-  if (names_directory && !parts.empty()) path += '/';
+  if (names_directory && (!parts.empty() || path_is_named) && path.back() != '/') path += '/';
   resolved.Path = std::move(path);
   return 0;
 }
 
-// The host directory that stands for drive letter. ZANTOBEL_DRIVE_<LETTER>
-// names it; without that, it is the nearest of the current directory and
-// its parents that holds directory_part. Returns 0 with root set (empty
-// when there is none), or the DOS error number of resources that ran out.
-int DriveRoot(char letter, std::string_view directory_part, std::optional<std::string>& root) {
-  root.reset();
+// Where a name on a drive is resolved from: the Rest of the name below
+// Directory, which lies Depth directories below the drive's root and is
+// the name's directory part when Named.
+struct DriveStart {
+  std::string Directory;
+  std::string_view Rest;
+  int Depth = 0;
+  bool Named = false;
+};
+
+// True when path is the file system's root; top keeps the root's stat once taken.
+bool IsTop(const std::string& path, std::optional<struct stat>& top) {
+  if (!top) {
+    struct stat root;
+    if (stat("/", &root) != 0) return false;
+    top = root;
+  }
+  struct stat here;
+  return stat(path.c_str(), &here) == 0 && here.st_dev == top->st_dev && here.st_ino == top->st_ino;
+}
+
+// Where on_drive, a name on the drive letter, is resolved from. The drive's
+// root is the directory that ZANTOBEL_DRIVE_<LETTER> names; without it, the
+// nearest of the current directory and its parents in which the name's
+// directory part is found, and the rest of the name is resolved from that
+// directory part as it was found there. Returns 0 with start set (empty
+// when the drive has no root), or the DOS error number of resources that
+// ran out.
+int DriveStartOf(char letter, std::string_view on_drive, std::optional<DriveStart>& start) {
+  start.reset();
   const std::string variable = std::string("ZANTOBEL_DRIVE_") + UpperAscii(letter);
   if (const char* named = std::getenv(variable.c_str()); named != nullptr && *named != '\0') {
-    if (IsDirectory(named)) root = std::string(named);
+    if (IsDirectory(named)) start = DriveStart{named, on_drive, 0};
     return 0;
   }
+  std::size_t last_separator = on_drive.find_last_of("\\/");
+  if (last_separator == std::string_view::npos) last_separator = 0;
+  const std::string_view directory_part = on_drive.substr(0, last_separator);
+  std::optional<struct stat> top;
   std::string candidate = ".";  // the current directory, then "..", "../..", ...
   for (int level = 0; level < kMaxDriveRootLevels; ++level) {
     HostPath directory;
-    const int error = ResolveBelow(candidate, directory_part, true, directory);
+    int depth = 0;
+    const int error = ResolveBelow(candidate, directory_part, true, depth, directory);
     if (RanOutOfResources(error)) return error;
-    if (error == 0 && directory.Exists && IsDirectory(directory.Path)) {
-      root = std::move(candidate);
+    if (error == 0 && directory.Exists && IsDirectory(directory.Path, directory.Type)) {
+      const bool named = !SplitParts(directory_part).empty();
+      start = DriveStart{std::move(directory.Path), on_drive.substr(last_separator), depth, named};
       return 0;
     }
-    if (SameEntry(candidate, "/")) break;
+    if (IsTop(candidate, top)) break;
     candidate = candidate == "." ? ".." : candidate + "/..";
   }
   return 0;
@@ -194,20 +242,19 @@ int ResolveDosPath(std::string_view dos_path, HostPath& resolved) {
   }
   if (!HasDriveLetter(dos_path)) {
     const bool absolute = !dos_path.empty() && IsSeparator(dos_path.front());
-    return ResolveBelow(absolute ? "/" : "", dos_path, false, resolved);
+    int depth = 0;
+    return ResolveBelow(absolute ? "/" : "", dos_path, false, depth, resolved);
   }
   // "C:NAME" is "C:\NAME": every name on a drive starts at its root.
-  std::string_view on_drive = dos_path.substr(2);
-  std::size_t last_separator = on_drive.find_last_of("\\/");
-  if (last_separator == std::string_view::npos) last_separator = 0;
-  std::optional<std::string> root;
-  if (int error = DriveRoot(dos_path[0], on_drive.substr(0, last_separator), root)) return error;
-  if (!root) {
+  const std::string_view on_drive = dos_path.size() > 2 ? dos_path.substr(2) : std::string_view("\\");
+  std::optional<DriveStart> start;
+  if (int error = DriveStartOf(dos_path[0], on_drive, start)) return error;
+  if (!start) {
     resolved.Path.clear();
     resolved.Exists = false;
     return kDosPathNotFound;
   }
-  return ResolveBelow(*root, on_drive.empty() ? std::string_view("\\") : on_drive, true, resolved);
+  return ResolveBelow(std::move(start->Directory), start->Rest, true, start->Depth, resolved, start->Named);
 }
 
 }  // namespace zantobel

@@ -5,7 +5,8 @@
 // way DOS would find it: "\" and "/" both separate directories, and each
 // part that does not exist as written is matched case-insensitively (ASCII
 // letters) among the names of its directory. The exact name wins; among
-// several case-insensitive matches the first in byte order wins. In a
+// several case-insensitive matches the first in byte order wins (the name
+// in upper case, where it exists: it is found without a listing). In a
 // directory that refuses to be listed, the name is tried as written, in
 // upper case and in lower case. As on DOS, a part's trailing dots are no
 // part of its name ("TRAIL." is TRAIL, "SUB.\X" is SUB\X); "." and ".."
@@ -22,6 +23,8 @@
 // colon anywhere else ("AFILES\C:OUT.ANS", ":X") is no path either.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,10 @@ namespace zantobel {
 struct HostPath {
   std::string Path;     // host spelling, "/" separated
   bool Exists = false;  // the last part names an existing entry
+  // What the last part is, as the lookup saw it without following a link
+  // (st_mode's S_IFMT bits); 0 when it did not look (a path of no parts, or
+  // a file system whose listing gives no types).
+  mode_t Type = 0;
 };
 
 // Resolves dos_path. Returns 0, or kDosPathNotFound when a directory on the

@@ -13,6 +13,12 @@ namespace zantobel {
 // Large buffers make one system call per 128 KiB of template or screen.
 inline constexpr std::size_t kFileBufferSize = 128 * 1024;
 
+// A whole buffer's worth of bytes to write (a block of template that is
+// all art) goes to the system from where it lies, not through the write
+// buffer: the copy, and the write from a buffer gone out of the processor's
+// cache, cost a large screen about 3% of its run.
+inline constexpr bool kWholeBuffersWrittenAsRead = true;
+
 // Every code character has its replacement in one table, looked up directly.
 inline constexpr std::size_t kCodeLookupSize = 256;
 
