@@ -35,6 +35,7 @@ std::string Convert(const std::uint8_t* data, std::size_t size, const Replacemen
   const int in = MemoryFile(data, size);
   const int out = memfd_create("fuzz-out", MFD_CLOEXEC);
   TemplateReader reader = MakeReader(FileHandle{in}, buffer);
+  reader.Unread = size;  // the template's size as it is opened
   BufferedWriter writer = MakeWriter(FileHandle{out}, buffer);
   if (ConvertStream(reader, writer, codes, switches) != 0) std::abort();
   std::string screen(static_cast<std::size_t>(lseek(out, 0, SEEK_END)), '\0');
