@@ -179,9 +179,13 @@ TEST_F(Platform, CommittedScreenHasTheNewBytesUnderItsName) {
 
 TEST_F(Platform, DiscardedScreenLeavesTheOldOneAndNothingElse) {
   PutTestFile("AFILES\\OLD.ANS", "the previous screen");
-  MakeScreen("AFILES\\OLD.ANS", "the new one", false);
+  for (const char* name : {"AFILES\\OLD.ANS", "AFILES\\NEW.ANS"}) {
+    // Written whole, then thrown away: a screen that was never begun would pass too.
+    const MadeScreen made = MakeScreen(name, "the new one", false);
+    EXPECT_EQ(made.CreateError, 0);
+    EXPECT_EQ(made.WriteError, 0);
+  }
   EXPECT_EQ(TestFileBytes("AFILES\\OLD.ANS"), "the previous screen");
-  MakeScreen("AFILES\\NEW.ANS", "the new one", false);
   EXPECT_EQ(TestFileBytes("AFILES\\NEW.ANS"), std::nullopt);
   EXPECT_EQ(TestDirectoryListing("AFILES"), std::vector<std::string>{"OLD.ANS"});
 }
