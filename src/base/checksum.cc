@@ -5,16 +5,6 @@
 namespace zantobel {
 namespace {
 
-constexpr std::uint64_t kMultiplier = kChecksumSeed;
-
-constexpr std::uint64_t Mix(std::uint64_t state, std::uint64_t word) { return MixIntoChecksum(state, word); }
-
-ZANTOBEL_READS_RAW_MEMORY std::uint64_t LoadLittleEndian(const std::uint8_t* p, std::size_t size) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return word;
-}
-
 // An 8-byte load from any address; not through memcpy, which the sanitizer intercepts.
 typedef std::uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
 
@@ -33,18 +23,18 @@ std::uint64_t LoadWordAt(const std::uint8_t* p) { return LoadWord(p); }
 // word can hide a change.
 ZANTOBEL_READS_RAW_MEMORY std::uint64_t ChecksumOfBytes(std::span<const std::uint8_t> bytes, std::uint64_t address) {
   const std::uint64_t size = bytes.size();  // 64 bits whatever the width of size_t
-  std::uint64_t lane0 = size, lane1 = kMultiplier ^ address, lane2 = ~size, lane3 = address;
+  std::uint64_t lane0 = size, lane1 = kChecksumSeed ^ address, lane2 = ~size, lane3 = address;
   const std::uint8_t* p = bytes.data();
   const std::uint8_t* const end = p + bytes.size();
   for (; end - p >= 32; p += 32) {
-    lane0 = Mix(lane0, LoadWord(p));
-    lane1 = Mix(lane1, LoadWord(p + 8));
-    lane2 = Mix(lane2, LoadWord(p + 16));
-    lane3 = Mix(lane3, LoadWord(p + 24));
+    lane0 = MixIntoChecksum(lane0, LoadWord(p));
+    lane1 = MixIntoChecksum(lane1, LoadWord(p + 8));
+    lane2 = MixIntoChecksum(lane2, LoadWord(p + 16));
+    lane3 = MixIntoChecksum(lane3, LoadWord(p + 24));
   }
-  for (; end - p >= 8; p += 8) lane0 = Mix(lane0, LoadWord(p));
-  lane0 = Mix(lane0, LoadLittleEndian(p, static_cast<std::size_t>(end - p)));
-  return Mix(Mix(Mix(lane0, lane1), lane2), lane3);
+  for (; end - p >= 8; p += 8) lane0 = MixIntoChecksum(lane0, LoadWord(p));
+  lane0 = MixIntoChecksum(lane0, LoadLittleEndian(p, static_cast<std::size_t>(end - p)));
+  return MixIntoChecksum(MixIntoChecksum(MixIntoChecksum(lane0, lane1), lane2), lane3);
 }
 
 }  // namespace zantobel

@@ -29,4 +29,11 @@ inline constexpr std::uint64_t kChecksumSeed = 0x9E3779B97F4A7C15ULL;  // odd, s
 // The 8 bytes at p as a little-endian number, from any address.
 [[nodiscard]] std::uint64_t LoadWordAt(const std::uint8_t* p);
 
+// The size (at most 8) bytes at p as a little-endian number.
+[[nodiscard]] ZANTOBEL_READS_RAW_MEMORY inline std::uint64_t LoadLittleEndian(const std::uint8_t* p, std::size_t size) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return word;
+}
+
 }  // namespace zantobel

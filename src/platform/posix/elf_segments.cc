@@ -19,12 +19,6 @@ struct LeftOut {
 };
 constexpr LeftOut kSectionFields[] = {{40, 48}, {58, 64}};  // e_shoff; e_shentsize, e_shnum, e_shstrndx
 
-std::uint64_t LoadLittleEndian(const std::uint8_t* p, std::size_t size) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < size; ++i) word |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return word;
-}
-
 constexpr std::size_t kDynamicEntrySize = 16;  // a 64-bit tag, then its 64-bit value
 
 // Whether the loader leaves the value of a dynamic entry with this tag as
