@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/ascii_case.h"
 #include "platform/dos/calls.h"
 #include "platform/loaded_program.h"
 
@@ -33,7 +34,7 @@ std::string CutTo83(const std::string& part) {
 
 std::string Normal(const void* pointer) {
   std::string name = static_cast<const char*>(pointer);
-  for (char& c : name) c = c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  for (char& c : name) c = c == '/' ? '\\' : UpperAscii(c);
   std::string cut;
   for (std::size_t start = 0;;) {
     const std::size_t end = name.find('\\', start);

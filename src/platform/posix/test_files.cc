@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/ascii_case.h"
 #include "support/temp_dir.h"
 
 namespace zantobel::test {
@@ -62,9 +63,7 @@ std::optional<std::string> TestFileBytes(std::string_view name) {
 
 std::vector<std::string> TestDirectoryListing(std::string_view directory) {
   std::vector<std::string> names = files->Dir.List(directory.empty() ? "." : HostName(directory));
-  for (std::string& name : names) {
-    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  for (std::string& name : names) std::transform(name.begin(), name.end(), name.begin(), UpperAscii);
   std::sort(names.begin(), names.end());
   return names;
 }
