@@ -118,7 +118,7 @@ TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
     const std::string log = bbs.Dir.Path("strace.log");
     RunOptions traced;
     traced.WithoutUnnamedFiles = without_unnamed_files;
-    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"};
+    traced.UnderStrace = StraceLogging(log, "open,openat,fsync,fdatasync,rename,renameat,renameat2");
     ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
     EXPECT_EQ(bbs.Screen(), "User 1");
     // Whatever way the screen's file was opened in AFILES, its descriptor
@@ -365,8 +365,7 @@ TEST(Faults, TemplateCutWhileItIsReadPublishesNothing) {
     const std::string log = bbs.Dir.Path("read.log");
     RunOptions paused;
     paused.WithoutUnnamedFiles = without_unnamed_files;
-    paused.UnderStrace = {
-        "-f", "-o", log, "-P", "info.ans", "-e", "trace=read", "-e", "inject=read:delay_enter=2000000:when=2"};
+    paused.UnderStrace = StraceInjecting("read", "delay_enter=2000000:when=2", "info.ans", log);
     const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, paused);
     bool second_read = false;
     for (int wait = 0; wait < 20000 && !second_read; ++wait) {

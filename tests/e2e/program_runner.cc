@@ -35,10 +35,17 @@ std::string StracePath() {
   return "strace";
 }
 
-std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action, const std::string& path) {
-  std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
+std::vector<std::string> StraceLogging(const std::string& log, const std::string& calls, const std::string& path) {
+  std::vector<std::string> arguments = {"-f", "-o", log};
   if (!path.empty()) arguments.insert(arguments.end(), {"-P", path});
-  arguments.insert(arguments.end(), {"-e", "trace=" + calls, "-e", "inject=" + calls + ":" + action});
+  arguments.insert(arguments.end(), {"-e", "trace=" + calls});
+  return arguments;
+}
+
+std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action, const std::string& path,
+                                         const std::string& log) {
+  std::vector<std::string> arguments = StraceLogging(log, calls, path);
+  arguments.insert(arguments.end(), {"-e", "inject=" + calls + ":" + action});
   return arguments;
 }
 

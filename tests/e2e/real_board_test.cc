@@ -264,7 +264,7 @@ TEST(RealBoard, NamesInUpperCaseAreFoundWithoutListingADirectory) {
   const std::string log = drive.Dir.Path("strace.log");
   RunOptions traced;
   traced.Environment = {{"ZANTOBEL_DRIVE_C", drive.Dir.Path("dosc")}};
-  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=getdents,getdents64"};
+  traced.UnderStrace = StraceLogging(log, "getdents,getdents64");
   const ProgramRun run = RunProgram(drive.Dir.Path("dosc/TG"), {"1", "INFO.ANS", "OUT.ANS"}, traced);
   EXPECT_EQ(run.ExitStatus, 0) << run.Console;
   EXPECT_EQ(drive.Dir.Read("dosc/TG/AFILES/OUT.ANS"), "User 1");
@@ -358,6 +358,15 @@ struct InPlaceBoard {
     options.AsUnprivilegedUser = true;
     return StartProgram(bbs.Dir.Root, arguments, options);
   }
+  // Options that log the run's flock calls to FlockLog, a file the run's own user may write.
+  RunOptions TracingFlock() const {
+    bbs.Dir.Write("flock.log", "");
+    chmod(bbs.Dir.Path("flock.log").c_str(), 0666);
+    RunOptions traced;
+    traced.UnderStrace = StraceLogging(bbs.Dir.Path("flock.log"), "flock");
+    return traced;
+  }
+  std::string FlockLog() const { return bbs.Dir.Read("flock.log"); }
 
   BbsDirectory bbs{3};
   std::string program = bbs.CopyOfProgram();
@@ -386,16 +395,11 @@ TEST(RealBoard, InPlaceRewriteTouchesNoOtherFile) {
     // Refused at once, not after waiting for a lock that a viewer holds.
     const int viewer = open(board.bbs.Dir.Path("AFILES/out.ans").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(viewer, LOCK_SH), 0);
-    const std::string log = board.bbs.Dir.Path("flock.log");
-    board.bbs.Dir.Write("flock.log", "");
-    chmod(log.c_str(), 0666);  // the run's own user writes it
-    RunOptions traced;
-    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
-    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, traced);
+    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, board.TracingFlock());
     close(viewer);
     EXPECT_EQ(run.ExitStatus, 5);
     EXPECT_EQ(run.Console, kRefused);
-    EXPECT_EQ(board.bbs.Dir.Read("flock.log").find("flock("), std::string::npos) << board.bbs.Dir.Read("flock.log");
+    EXPECT_EQ(board.FlockLog().find("flock("), std::string::npos) << board.FlockLog();
     EXPECT_EQ(board.bbs.Screen(), "@N, the previous screen");
     EXPECT_EQ(board.bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
   }
@@ -465,20 +469,15 @@ TEST(RealBoard, InPlaceRewriteWaitsForAHeldLockTenSecondsAtMost) {
   EXPECT_EQ(board.bbs.Screen(), "the previous screen");
 
   // Let go once the run has found the lock held.
-  const std::string log = board.bbs.Dir.Path("flock.log");
-  board.bbs.Dir.Write("flock.log", "");
-  chmod(log.c_str(), 0666);  // the run's own user writes it
-  RunOptions traced;
-  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
-  const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, traced);
+  const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, board.TracingFlock());
   bool found_held = false;
   for (int wait = 0; wait < 20000 && !found_held; ++wait) {
     usleep(1000);
-    found_held = board.bbs.Dir.Read("flock.log").find("EAGAIN") != std::string::npos;
+    found_held = board.FlockLog().find("EAGAIN") != std::string::npos;
   }
   close(holder);
   const ProgramRun run = FinishProgram(started);
-  ASSERT_TRUE(found_held) << board.bbs.Dir.Read("flock.log");
+  ASSERT_TRUE(found_held) << board.FlockLog();
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(run.Console, BannerBytes());
   EXPECT_EQ(board.bbs.Screen(), "User 1");

@@ -208,7 +208,7 @@ TEST(Temporaries, ARunDoesNotListTheAfilesDirectory) {
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
     const std::string log = bbs.Dir.Path("strace.log");
     RunOptions traced;
-    traced.UnderStrace = {"-f", "-o", log, "-P", "AFILES", "-e", "trace=getdents,getdents64"};
+    traced.UnderStrace = StraceLogging(log, "getdents,getdents64", "AFILES");
     traced.WithoutUnnamedFiles = without_unnamed_files;
     ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
     EXPECT_EQ(bbs.Screen(), "User 1");
