@@ -73,9 +73,7 @@ TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
     RunOptions slow = options;
     slow.UnderStrace = StraceInjecting(kRenameCalls, "delay_enter=2000000");
     const StartedProgram long_run = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, slow);
-    for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitUntil([&] { return !Leftovers(bbs).empty(); }, std::chrono::seconds(2));
     ASSERT_EQ(Leftovers(bbs).size(), 1u);
     bbs.Dir.Write("brief.ans", "@N brief");
     for (int run = 0; run < 8; ++run) {
@@ -367,12 +365,12 @@ TEST(Faults, TemplateCutWhileItIsReadPublishesNothing) {
     paused.WithoutUnnamedFiles = without_unnamed_files;
     paused.UnderStrace = StraceInjecting("read", "delay_enter=2000000:when=2", "info.ans", log);
     const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, paused);
-    bool second_read = false;
-    for (int wait = 0; wait < 20000 && !second_read; ++wait) {
-      usleep(1000);
-      const std::string calls = bbs.Dir.Exists("read.log") ? bbs.Dir.Read("read.log") : "";
-      second_read = calls.find("read(", calls.find("read(") + 1) != std::string::npos;
-    }
+    const bool second_read = WaitUntil(
+        [&] {
+          const std::string calls = bbs.Dir.Exists("read.log") ? bbs.Dir.Read("read.log") : "";
+          return calls.find("read(", calls.find("read(") + 1) != std::string::npos;
+        },
+        std::chrono::seconds(20));
     ASSERT_EQ(truncate(bbs.Dir.Path("info.ans").c_str(), 100000), 0);
     const ProgramRun run = FinishProgram(started);
     ASSERT_TRUE(second_read) << bbs.Dir.Read("read.log");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,15 @@ std::vector<std::string> StraceInjecting(const std::string& calls, const std::st
   std::vector<std::string> arguments = StraceLogging(log, calls, path);
   arguments.insert(arguments.end(), {"-e", "inject=" + calls + ":" + action});
   return arguments;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 StartedProgram StartProgram(const std::string& directory, const std::vector<std::string>& arguments,

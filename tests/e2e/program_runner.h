@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +75,10 @@ std::vector<std::string> StraceLogging(const std::string& log, const std::string
 // calls go to log, when a test watches for them.
 std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action,
                                          const std::string& path = "", const std::string& log = "/dev/null");
+
+// Asks done every millisecond until it holds or limit has passed, for a
+// test that waits for a run to reach a point; whether it held.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // A run is killed by SIGALRM after this long: a run that hangs fails its
 // test instead of stopping the suite.

@@ -423,13 +423,12 @@ TEST(RealBoard, InPlaceRunsBesideEachOtherLeaveOneWholeScreen) {
   paused.UnderStrace = StraceInjecting("write", "delay_enter=1500000:when=2", screen_path);
   const StartedProgram first = board.Start({"1", "info.ans", "out.ans"}, paused);
   const auto screen_size = static_cast<off_t>(screen_of(1).size());
-  bool part_written = false;
-  for (int wait = 0; wait < 5000 && !part_written; ++wait) {
-    usleep(1000);
-    struct stat info {};
-    part_written = stat(screen_path.c_str(), &info) == 0 && info.st_size >= 65536 && info.st_size < screen_size;
-  }
-  ASSERT_TRUE(part_written);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        struct stat info {};
+        return stat(screen_path.c_str(), &info) == 0 && info.st_size >= 65536 && info.st_size < screen_size;
+      },
+      std::chrono::seconds(5)));
   const ProgramRun second = board.Run({"2", "info.ans", "out.ans"}, {});
   const ProgramRun first_run = FinishProgram(first);
   EXPECT_EQ(first_run.ExitStatus, 0);
@@ -470,11 +469,8 @@ TEST(RealBoard, InPlaceRewriteWaitsForAHeldLockTenSecondsAtMost) {
 
   // Let go once the run has found the lock held.
   const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, board.TracingFlock());
-  bool found_held = false;
-  for (int wait = 0; wait < 20000 && !found_held; ++wait) {
-    usleep(1000);
-    found_held = board.FlockLog().find("EAGAIN") != std::string::npos;
-  }
+  const bool found_held =
+      WaitUntil([&] { return board.FlockLog().find("EAGAIN") != std::string::npos; }, std::chrono::seconds(20));
   close(holder);
   const ProgramRun run = FinishProgram(started);
   ASSERT_TRUE(found_held) << board.FlockLog();
