@@ -461,7 +461,13 @@ TEST(RealBoard, InPlaceRewriteWaitsForAHeldLockTenSecondsAtMost) {
   const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
   int holder = open(screen_path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_SH), 0);
+  const auto start = std::chrono::steady_clock::now();
   const ProgramRun refused = board.Run({"1", "info.ans", "out.ans"}, {});
+  const auto waited_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // It waited, and gave up at 10 seconds, far from the harness's limit on a run.
+  EXPECT_GE(waited_ms, 9000);
+  EXPECT_LT(waited_ms, 20000);
   EXPECT_EQ(refused.Signal, 0);
   EXPECT_EQ(refused.ExitStatus, 5);
   EXPECT_EQ(refused.Console, kRefused);
