@@ -153,10 +153,7 @@ TEST(Faults, FailedRenameLeavesNoTemporary) {
     BbsDirectory bbs;
     bbs.WriteTemplate("new");
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
-    RunOptions failing;
-    failing.WithoutUnnamedFiles = without_unnamed_files;
-    failing.UnderStrace = StraceInjecting(kRenameCalls, "error=EIO");
-    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, Injecting(kRenameCalls, "EIO", without_unnamed_files));
     EXPECT_EQ(run.ExitStatus, 162);
     EXPECT_EQ(run.Console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
     EXPECT_EQ(bbs.Screen(), "the previous screen");

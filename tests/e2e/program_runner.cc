@@ -50,6 +50,13 @@ std::vector<std::string> StraceInjecting(const std::string& calls, const std::st
   return arguments;
 }
 
+RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
+  RunOptions options;
+  options.UnderStrace = StraceInjecting(calls, "error=" + error);
+  options.WithoutUnnamedFiles = without_unnamed_files;
+  return options;
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {

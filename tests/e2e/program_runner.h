@@ -76,6 +76,10 @@ std::vector<std::string> StraceLogging(const std::string& log, const std::string
 std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action,
                                          const std::string& path = "", const std::string& log = "/dev/null");
 
+// Options for a run whose calls fail with error ("EIO"), on a file system
+// with or without unnamed files.
+RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files);
+
 // Asks done every millisecond until it holds or limit has passed, for a
 // test that waits for a run to reach a point; whether it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -25,13 +25,6 @@ std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
   return left.empty() ? "" : left[0];
 }
 
-RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
-  RunOptions options;
-  options.UnderStrace = StraceInjecting(calls, "error=" + error);
-  options.WithoutUnnamedFiles = without_unnamed_files;
-  return options;
-}
-
 TEST(Temporaries, FileSystemsWithoutLocksRunUnlocked) {
   for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
     for (bool without_unnamed_files : kBothKindsOfFileSystem) {
