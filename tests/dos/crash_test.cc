@@ -37,7 +37,7 @@ long HostSize(const std::string& path) {
 }
 
 TEST_P(Crash, LeavesAWholeScreen) {
-  if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)";
+  SKIP_WITHOUT_DOS_PROGRAM();
   const KillPoint point = GetParam();
   DosBoxSession session;
   // At full speed the screen is written in about a tenth of a second, a
@@ -62,9 +62,7 @@ TEST_P(Crash, LeavesAWholeScreen) {
   session.KillWhen = [&] {
     return HostSize(temporary) >= static_cast<long>(point.Written * static_cast<double>(new_screen.size()));
   };
-  DosRun run;
-  run.Directory = "\\BBS";
-  run.Tail = "1 BIG.ANS OUT.ANS";
+  const DosRun run = Program("\\BBS", "1 BIG.ANS OUT.ANS");
   session.Add(run);
   session.Run();
   EXPECT_TRUE(session.Killed) << "the run ended before it was caught";

@@ -137,7 +137,7 @@ std::string Template(Draw& draw) {
     } else if (kind < 72) {
       bytes += "\x1b[";
       if (!draw.Percent(15)) bytes += std::to_string(draw.Percent(70) ? draw.Below(30) : draw.Below(300));
-      if (draw.Percent(5)) bytes.insert(bytes.size() - 1, "0");  // a leading zero moves the letter on
+      if (draw.Percent(5)) bytes.insert(bytes.size() - 1, 1, '0');  // a leading zero moves the letter on
       bytes += "ABCD"[draw.Below(4)];
     } else if (kind < 77) {
       bytes += "\x1b[" + std::to_string(1 + draw.Below(25)) + ";" + std::to_string(1 + draw.Below(80)) +
@@ -168,7 +168,7 @@ std::string UserNumberWord(Draw& draw, unsigned users) {
     std::snprintf(hex, sizeof hex, draw.Percent(50) ? "$%x" : "$0%X", valid);
     return hex;
   }
-  if (kind < 79) return "+" + std::to_string(valid);
+  if (kind < 79) return Numbered("+", valid);
   if (kind < 82) return std::to_string(65536 + valid);
   if (kind < 86) return std::to_string(users + draw.Below(3));  // at or past the end
   return draw.Pick(std::vector<std::string>{"0", "abc", "-1", "-", "$", "12x", "2147483648", "2147483647", "$FFFFFFFF",
@@ -278,26 +278,10 @@ std::vector<Case> GenerateShard(int shard, const TempDir& root) {
   return cases;
 }
 
-// Every file under root, by its path, except the harness's own.
-std::map<std::string, std::string> Files(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string path = std::filesystem::relative(entry.path(), root).string();
-    if (path.rfind("RUNS", 0) == 0 || path == "ZANTOBEL.COM" || path == "SCRDUMP.COM") continue;
-    if (entry.is_directory()) {
-      files[path + "/"] = "";
-    } else {
-      const Bytes bytes = ReadFileBytes(entry.path().string());
-      files[path] = std::string(bytes.begin(), bytes.end());
-    }
-  }
-  return files;
-}
-
 class Differential : public testing::TestWithParam<int> {};
 
 TEST_P(Differential, DosProgramAgainstLinuxBuild) {
-  if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)";
+  SKIP_WITHOUT_DOS_PROGRAM();
   DosBoxSession session;
   const std::vector<Case> cases = GenerateShard(GetParam(), session.Root);
   TempDir linux_root;
@@ -316,11 +300,7 @@ TEST_P(Differential, DosProgramAgainstLinuxBuild) {
       start = end + 1;
     }
     linux_runs.push_back(RunProgram(linux_root.Path(c.HostDirectory), words, options));
-    DosRun run;
-    run.Directory = c.DosDirectory;
-    run.Tail = c.Tail;
-    run.ExpectedExitCode = linux_runs.back().ExitStatus;
-    session.Add(run);
+    session.Add(Program(c.DosDirectory, c.Tail, linux_runs.back().ExitStatus));
   }
   const std::vector<DosRunResult> results = session.Run(240);
   ASSERT_EQ(results.size(), cases.size());

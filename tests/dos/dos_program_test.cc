@@ -22,15 +22,7 @@
 namespace zantobel::test {
 namespace {
 
-#define SKIP_WITHOUT_DOS_PROGRAM() \
-  if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)"
-
 std::string ReadText(const std::filesystem::path& path) { return ReadHostFile(path.string()); }
-
-// The file's bytes, or "(none)" when DOS left no such file.
-std::string FileOrNone(const DosBoxSession& session, const std::string& relative) {
-  return ReadInAnyCase(session.Root.Root, relative).value_or("(none)");
-}
 
 std::vector<std::string> Listing(const DosBoxSession& session, const std::string& directory) {
   std::vector<std::string> names;
@@ -38,14 +30,6 @@ std::vector<std::string> Listing(const DosBoxSession& session, const std::string
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-DosRun Program(const std::string& directory, const std::string& tail, int expected_exit_code = 0) {
-  DosRun run;
-  run.Directory = directory;
-  run.Tail = tail;
-  run.ExpectedExitCode = expected_exit_code;
-  return run;
 }
 
 // Checks a run against the Linux build's console bytes for it: the screen
@@ -336,18 +320,9 @@ TEST(DosProgram, NamesAsTheLinuxBuildTakesThem) {
   for (std::size_t i = 0; i < std::size(tails); ++i) {
     SCOPED_TRACE(tails[i]);
     ExpectRun(results[i], session.Runs[i], linux_runs[i].Console);
-    for (const char* afiles : {"/AFILES", "/AFILES/SUB"}) {
-      const std::string directory = Numbered("N", i) + afiles;
-      std::vector<std::string> linux_names;
-      for (const auto& entry : std::filesystem::directory_iterator(linux_root.Path(directory)))
-        linux_names.push_back(entry.path().filename().string());
-      std::sort(linux_names.begin(), linux_names.end());
-      EXPECT_EQ(Listing(session, directory), linux_names);
-      for (const std::string& name : linux_names) {
-        if (name == "SUB") continue;
-        EXPECT_EQ(FileOrNone(session, directory + "/" + name), ReadHostFile(linux_root.Path(directory + "/" + name)));
-      }
-    }
+    // The same names in AFILES and below, with the same bytes.
+    const std::string afiles = Numbered("N", i) + "/AFILES";
+    EXPECT_EQ(Files(session.Root.Path(afiles)), Files(linux_root.Path(afiles)));
   }
   EXPECT_EQ(linux_runs[0].ExitStatus, 3);
   EXPECT_TRUE(std::filesystem::exists(linux_root.Path(Numbered("N", 5) + "/AFILES/TRAIL")));

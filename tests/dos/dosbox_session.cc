@@ -99,6 +99,24 @@ std::optional<std::string> ReadInAnyCase(const std::string& root, const std::str
   return ReadHostFile(*path);
 }
 
+std::string FileOrNone(const DosBoxSession& session, const std::string& relative) {
+  return ReadInAnyCase(session.Root.Root, relative).value_or("(none)");
+}
+
+std::map<std::string, std::string> Files(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = std::filesystem::relative(entry.path(), root).string();
+    if (path.rfind("RUNS", 0) == 0 || path == "ZANTOBEL.COM" || path == "SCRDUMP.COM") continue;
+    if (entry.is_directory()) {
+      files[path + "/"] = "";
+    } else {
+      files[path] = ReadHostFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
 std::string Numbered(const char* prefix, std::size_t n) {
   std::string name = prefix;
   name += std::to_string(n);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ namespace zantobel::test {
 // $ZANTOBEL_DOS_COM names; empty when there is none.
 std::string DosProgramPath();
 
+// For the tests that run the DOS program.
+#define SKIP_WITHOUT_DOS_PROGRAM() \
+  if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)"
+
 struct DosRun {
   std::string Directory = "\\";  // the current directory on drive C, as DOS writes it
   std::string Tail;              // the command tail after "ZANTOBEL.COM"
@@ -44,6 +49,15 @@ struct DosRun {
 inline DosRun OtherProgram(const std::string& program, const std::string& tail, int expected_exit_code) {
   DosRun run;
   run.Program = program;
+  run.Tail = tail;
+  run.ExpectedExitCode = expected_exit_code;
+  return run;
+}
+
+// A run of ZANTOBEL.COM in directory, as DOS writes it ("\\BBS").
+inline DosRun Program(const std::string& directory, const std::string& tail, int expected_exit_code = 0) {
+  DosRun run;
+  run.Directory = directory;
   run.Tail = tail;
   run.ExpectedExitCode = expected_exit_code;
   return run;
@@ -102,6 +116,14 @@ std::optional<std::string> FindInAnyCase(const std::string& root, const std::str
 // A host file's bytes; and those of the file FindInAnyCase finds, nullopt when there is none.
 std::string ReadHostFile(const std::string& path);
 std::optional<std::string> ReadInAnyCase(const std::string& root, const std::string& relative);
+
+// The bytes of the file FindInAnyCase finds on drive C, or "(none)" when DOS left no such file.
+std::string FileOrNone(const DosBoxSession& session, const std::string& relative);
+
+// Every file and directory under root, by its path (a directory's ends in
+// '/'), with its bytes; but the harness's own (RUNS, ZANTOBEL.COM and
+// SCRDUMP.COM at the top).
+std::map<std::string, std::string> Files(const std::string& root);
 
 // prefix and n, as "S12" (without GCC 12's false -Wrestrict for "S" + std::to_string(n)).
 std::string Numbered(const char* prefix, std::size_t n);

@@ -9,7 +9,7 @@ namespace zantobel::test {
 namespace {
 
 TEST(DosBoxSession, ExitCodesOutputAndScreen) {
-  if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)";
+  SKIP_WITHOUT_DOS_PROGRAM();
   DosBoxSession session;
   session.Root.MakeDirectory("SUB");
   // SCRDUMP.COM without a file name ends with exit code 1.

@@ -43,6 +43,19 @@ std::string NameAt(const Bytes& bytes, std::size_t at, std::size_t length) {
                      bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
 }
 
+// The fields a local header and a central directory entry share, in the
+// same order from at (byte 10 of a local header, 12 of a central directory
+// entry); returns the length of the name.
+std::uint16_t ReadSharedFields(const Bytes& bytes, std::size_t at, ArchiveEntry& entry) {
+  entry.DosTime = Little16(bytes, at);
+  entry.DosDate = Little16(bytes, at + 2);
+  entry.Crc32 = Little(bytes, at + 4, 4);
+  entry.CompressedSize = Little(bytes, at + 8, 4);
+  entry.Size = Little(bytes, at + 12, 4);
+  entry.ExtraLength = Little16(bytes, at + 18);
+  return Little16(bytes, at + 16);
+}
+
 struct Archive {
   std::vector<ArchiveEntry> Central;
   std::vector<ArchiveEntry> Local;  // in the order they stand, from byte 0 to the central directory
@@ -66,13 +79,7 @@ Archive ReadArchive(const Bytes& bytes) {
       return archive;
     }
     ArchiveEntry entry;
-    entry.DosTime = Little16(bytes, at + 12);
-    entry.DosDate = Little16(bytes, at + 14);
-    entry.Crc32 = Little(bytes, at + 16, 4);
-    entry.CompressedSize = Little(bytes, at + 20, 4);
-    entry.Size = Little(bytes, at + 24, 4);
-    const std::uint16_t name_length = Little16(bytes, at + 28);
-    entry.ExtraLength = Little16(bytes, at + 30);
+    const std::uint16_t name_length = ReadSharedFields(bytes, at + 12, entry);
     entry.CommentLength = Little16(bytes, at + 32);
     entry.ExternalAttributes = Little(bytes, at + 38, 4);
     entry.LocalHeaderOffset = Little(bytes, at + 42, 4);
@@ -88,13 +95,7 @@ Archive ReadArchive(const Bytes& bytes) {
     }
     ArchiveEntry entry;
     EXPECT_EQ(Little16(bytes, at + 6) & 0x8, 0) << "a data descriptor follows the data at byte " << at;
-    entry.DosTime = Little16(bytes, at + 10);
-    entry.DosDate = Little16(bytes, at + 12);
-    entry.Crc32 = Little(bytes, at + 14, 4);
-    entry.CompressedSize = Little(bytes, at + 18, 4);
-    entry.Size = Little(bytes, at + 22, 4);
-    const std::uint16_t name_length = Little16(bytes, at + 26);
-    entry.ExtraLength = Little16(bytes, at + 28);
+    const std::uint16_t name_length = ReadSharedFields(bytes, at + 10, entry);
     entry.LocalHeaderOffset = static_cast<std::uint32_t>(at);
     entry.Name = NameAt(bytes, at + 30, name_length);
     archive.Local.push_back(entry);

@@ -14,25 +14,10 @@
 namespace zantobel::test {
 namespace {
 
-#define SKIP_WITHOUT_DOS_PROGRAM() \
-  if (DosProgramPath().empty()) GTEST_SKIP() << "the build makes no DOS program (ZANTOBEL_DOS is OFF)"
-
 DosRun Launched(const std::string& how, const std::string& tail, int expected_exit_code) {
   DosRun run = OtherProgram("LAUNCH.COM", how + " C:\\ZANTOBEL.COM " + tail, expected_exit_code);
   run.Directory = "\\BBS";
   return run;
-}
-
-DosRun Plain(const std::string& tail, int expected_exit_code) {
-  DosRun run;
-  run.Directory = "\\BBS";
-  run.Tail = tail;
-  run.ExpectedExitCode = expected_exit_code;
-  return run;
-}
-
-std::string FileOrNone(const DosBoxSession& session, const std::string& relative) {
-  return ReadInAnyCase(session.Root.Root, relative).value_or("(none)");
 }
 
 // Real DOS leaves in memory what the programs before left there, and in the
@@ -52,7 +37,7 @@ TEST(DosStart, DirtyMemoryAndRegistersChangeNothing) {
       {"1 INFO.ANS NOWHERE\\OUT.ANS", 3},  // a fatal error
   };
   for (const auto& c : cases) {
-    session.Add(Plain(c.Tail, c.ExitCode));
+    session.Add(Program("\\BBS", c.Tail, c.ExitCode));
     const std::string tail = std::regex_replace(c.Tail, std::regex("OUT"), "DIRTY");
     session.Add(Launched("D", tail, c.ExitCode));
   }

@@ -73,9 +73,7 @@ TEST(Faults, RunsBesideALongRunNeverDisturbIt) {
     RunOptions slow = options;
     slow.UnderStrace = StraceInjecting(kRenameCalls, "delay_enter=2000000");
     const StartedProgram long_run = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, slow);
-    for (int wait = 0; wait < 1000 && Leftovers(bbs).empty(); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitUntil([&] { return !Leftovers(bbs).empty(); }, std::chrono::seconds(2));
     ASSERT_EQ(Leftovers(bbs).size(), 1u);
     bbs.Dir.Write("brief.ans", "@N brief");
     for (int run = 0; run < 8; ++run) {
@@ -118,7 +116,7 @@ TEST(Faults, NewScreenIsOnTheDiskBeforeItsRename) {
     const std::string log = bbs.Dir.Path("strace.log");
     RunOptions traced;
     traced.WithoutUnnamedFiles = without_unnamed_files;
-    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"};
+    traced.UnderStrace = StraceLogging(log, "open,openat,fsync,fdatasync,rename,renameat,renameat2");
     ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
     EXPECT_EQ(bbs.Screen(), "User 1");
     // Whatever way the screen's file was opened in AFILES, its descriptor
@@ -155,10 +153,7 @@ TEST(Faults, FailedRenameLeavesNoTemporary) {
     BbsDirectory bbs;
     bbs.WriteTemplate("new");
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
-    RunOptions failing;
-    failing.WithoutUnnamedFiles = without_unnamed_files;
-    failing.UnderStrace = StraceInjecting(kRenameCalls, "error=EIO");
-    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, failing);
+    const ProgramRun run = bbs.Run({"1", "info.ans", "out.ans"}, Injecting(kRenameCalls, "EIO", without_unnamed_files));
     EXPECT_EQ(run.ExitStatus, 162);
     EXPECT_EQ(run.Console, BannerBytes() + "Runtime error 162 at ConvertTemplate.\r\n");
     EXPECT_EQ(bbs.Screen(), "the previous screen");
@@ -365,15 +360,14 @@ TEST(Faults, TemplateCutWhileItIsReadPublishesNothing) {
     const std::string log = bbs.Dir.Path("read.log");
     RunOptions paused;
     paused.WithoutUnnamedFiles = without_unnamed_files;
-    paused.UnderStrace = {
-        "-f", "-o", log, "-P", "info.ans", "-e", "trace=read", "-e", "inject=read:delay_enter=2000000:when=2"};
+    paused.UnderStrace = StraceInjecting("read", "delay_enter=2000000:when=2", "info.ans", log);
     const StartedProgram started = StartProgram(bbs.Dir.Root, {"1", "info.ans", "out.ans"}, paused);
-    bool second_read = false;
-    for (int wait = 0; wait < 20000 && !second_read; ++wait) {
-      usleep(1000);
-      const std::string calls = bbs.Dir.Exists("read.log") ? bbs.Dir.Read("read.log") : "";
-      second_read = calls.find("read(", calls.find("read(") + 1) != std::string::npos;
-    }
+    const bool second_read = WaitUntil(
+        [&] {
+          const std::string calls = bbs.Dir.Exists("read.log") ? bbs.Dir.Read("read.log") : "";
+          return calls.find("read(", calls.find("read(") + 1) != std::string::npos;
+        },
+        std::chrono::seconds(20));
     ASSERT_EQ(truncate(bbs.Dir.Path("info.ans").c_str(), 100000), 0);
     const ProgramRun run = FinishProgram(started);
     ASSERT_TRUE(second_read) << bbs.Dir.Read("read.log");

@@ -49,6 +49,7 @@ TEST(Files, NamesAreFoundInAnyCase) {
 // start is no path (003), and a name's trailing dots are no part of it.
 // Names are not cut to 8.3, though: the host's own may be longer.
 TEST(Files, NamesAsDosTakesThem) {
+  const std::string kNoPath = FatalBytes("Runtime error 003 at ConvertTemplate.\r\n");
   const struct {
     const char* Name;
     std::vector<std::string> Arguments;
@@ -57,36 +58,16 @@ TEST(Files, NamesAsDosTakesThem) {
     std::string Console;
     std::vector<std::string> Afiles;  // what AFILES holds after the run
   } cases[] = {
-      {"a drive inside the screen's path",
-       {"1", "info.ans", "C:OUT.ANS"},
-       "AFILES\\",
-       3,
-       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
-       {}},
-      {"a colon inside the screen's name",
-       {"1", "info.ans", "OUT:ANS"},
-       "AFILES\\",
-       3,
-       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
-       {}},
-      {"a colon at the start",
-       {"1", "info.ans", ":OUT.ANS"},
-       "AFILES\\",
-       3,
-       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
-       {}},
+      {"a drive inside the screen's path", {"1", "info.ans", "C:OUT.ANS"}, "AFILES\\", 3, kNoPath, {}},
+      {"a colon inside the screen's name", {"1", "info.ans", "OUT:ANS"}, "AFILES\\", 3, kNoPath, {}},
+      {"a colon at the start", {"1", "info.ans", ":OUT.ANS"}, "AFILES\\", 3, kNoPath, {}},
       {"a colon in the template's name",
        {"1", "in:fo.ans", "out.ans"},
        "AFILES\\",
        0,
        UsageStopBytes("Invalid input file."),
        {}},
-      {"a colon in the afiles path",
-       {"1", "info.ans", "out.ans"},
-       "AF:ILES\\",
-       3,
-       FatalBytes("Runtime error 003 at ConvertTemplate.\r\n"),
-       {}},
+      {"a colon in the afiles path", {"1", "info.ans", "out.ans"}, "AF:ILES\\", 3, kNoPath, {}},
       {"a trailing dot", {"1", "info.ans", "TRAIL."}, "AFILES\\", 0, BannerBytes(), {"TRAIL"}},
       {"trailing dots after an extension", {"1", "info.ans", "OUT.ANS.."}, "AFILES\\", 0, BannerBytes(), {"OUT.ANS"}},
       {"a long name",

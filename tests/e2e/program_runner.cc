@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,34 @@ std::string StracePath() {
   return "strace";
 }
 
-std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action, const std::string& path) {
-  std::vector<std::string> arguments = {"-f", "-o", "/dev/null"};
+std::vector<std::string> StraceLogging(const std::string& log, const std::string& calls, const std::string& path) {
+  std::vector<std::string> arguments = {"-f", "-o", log};
   if (!path.empty()) arguments.insert(arguments.end(), {"-P", path});
-  arguments.insert(arguments.end(), {"-e", "trace=" + calls, "-e", "inject=" + calls + ":" + action});
+  arguments.insert(arguments.end(), {"-e", "trace=" + calls});
   return arguments;
+}
+
+std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action, const std::string& path,
+                                         const std::string& log) {
+  std::vector<std::string> arguments = StraceLogging(log, calls, path);
+  arguments.insert(arguments.end(), {"-e", "inject=" + calls + ":" + action});
+  return arguments;
+}
+
+RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
+  RunOptions options;
+  options.UnderStrace = StraceInjecting(calls, "error=" + error);
+  options.WithoutUnnamedFiles = without_unnamed_files;
+  return options;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 StartedProgram StartProgram(const std::string& directory, const std::vector<std::string>& arguments,

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,11 +65,24 @@ std::string StracePath();
 // The calls that rename a file.
 inline constexpr char kRenameCalls[] = "rename,renameat,renameat2";
 
+// UnderStrace arguments that write the calls ("flock", "open,openat") to
+// the log file; only calls on path, as the program names it, when one is given.
+std::vector<std::string> StraceLogging(const std::string& log, const std::string& calls, const std::string& path = "");
+
 // UnderStrace arguments that make the calls ("rename,renameat") do action
 // instead ("signal=SIGKILL", "error=EIO", "delay_enter=2000000"); only
-// for calls on path, as the program names it, when one is given.
+// for calls on path, as the program names it, when one is given. The
+// calls go to log, when a test watches for them.
 std::vector<std::string> StraceInjecting(const std::string& calls, const std::string& action,
-                                         const std::string& path = "");
+                                         const std::string& path = "", const std::string& log = "/dev/null");
+
+// Options for a run whose calls fail with error ("EIO"), on a file system
+// with or without unnamed files.
+RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files);
+
+// Asks done every millisecond until it holds or limit has passed, for a
+// test that waits for a run to reach a point; whether it held.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // A run is killed by SIGALRM after this long: a run that hangs fails its
 // test instead of stopping the suite.

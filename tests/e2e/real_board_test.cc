@@ -264,7 +264,7 @@ TEST(RealBoard, NamesInUpperCaseAreFoundWithoutListingADirectory) {
   const std::string log = drive.Dir.Path("strace.log");
   RunOptions traced;
   traced.Environment = {{"ZANTOBEL_DRIVE_C", drive.Dir.Path("dosc")}};
-  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=getdents,getdents64"};
+  traced.UnderStrace = StraceLogging(log, "getdents,getdents64");
   const ProgramRun run = RunProgram(drive.Dir.Path("dosc/TG"), {"1", "INFO.ANS", "OUT.ANS"}, traced);
   EXPECT_EQ(run.ExitStatus, 0) << run.Console;
   EXPECT_EQ(drive.Dir.Read("dosc/TG/AFILES/OUT.ANS"), "User 1");
@@ -358,6 +358,15 @@ struct InPlaceBoard {
     options.AsUnprivilegedUser = true;
     return StartProgram(bbs.Dir.Root, arguments, options);
   }
+  // Options that log the run's flock calls to FlockLog, a file the run's own user may write.
+  RunOptions TracingFlock() const {
+    bbs.Dir.Write("flock.log", "");
+    chmod(bbs.Dir.Path("flock.log").c_str(), 0666);
+    RunOptions traced;
+    traced.UnderStrace = StraceLogging(bbs.Dir.Path("flock.log"), "flock");
+    return traced;
+  }
+  std::string FlockLog() const { return bbs.Dir.Read("flock.log"); }
 
   BbsDirectory bbs{3};
   std::string program = bbs.CopyOfProgram();
@@ -386,16 +395,11 @@ TEST(RealBoard, InPlaceRewriteTouchesNoOtherFile) {
     // Refused at once, not after waiting for a lock that a viewer holds.
     const int viewer = open(board.bbs.Dir.Path("AFILES/out.ans").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(viewer, LOCK_SH), 0);
-    const std::string log = board.bbs.Dir.Path("flock.log");
-    board.bbs.Dir.Write("flock.log", "");
-    chmod(log.c_str(), 0666);  // the run's own user writes it
-    RunOptions traced;
-    traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
-    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, traced);
+    const ProgramRun run = board.Run({"1", c.Template, "out.ans"}, board.TracingFlock());
     close(viewer);
     EXPECT_EQ(run.ExitStatus, 5);
     EXPECT_EQ(run.Console, kRefused);
-    EXPECT_EQ(board.bbs.Dir.Read("flock.log").find("flock("), std::string::npos) << board.bbs.Dir.Read("flock.log");
+    EXPECT_EQ(board.FlockLog().find("flock("), std::string::npos) << board.FlockLog();
     EXPECT_EQ(board.bbs.Screen(), "@N, the previous screen");
     EXPECT_EQ(board.bbs.Dir.List("AFILES"), std::vector<std::string>{"out.ans"});
   }
@@ -419,13 +423,12 @@ TEST(RealBoard, InPlaceRunsBesideEachOtherLeaveOneWholeScreen) {
   paused.UnderStrace = StraceInjecting("write", "delay_enter=1500000:when=2", screen_path);
   const StartedProgram first = board.Start({"1", "info.ans", "out.ans"}, paused);
   const auto screen_size = static_cast<off_t>(screen_of(1).size());
-  bool part_written = false;
-  for (int wait = 0; wait < 5000 && !part_written; ++wait) {
-    usleep(1000);
-    struct stat info {};
-    part_written = stat(screen_path.c_str(), &info) == 0 && info.st_size >= 65536 && info.st_size < screen_size;
-  }
-  ASSERT_TRUE(part_written);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        struct stat info {};
+        return stat(screen_path.c_str(), &info) == 0 && info.st_size >= 65536 && info.st_size < screen_size;
+      },
+      std::chrono::seconds(5)));
   const ProgramRun second = board.Run({"2", "info.ans", "out.ans"}, {});
   const ProgramRun first_run = FinishProgram(first);
   EXPECT_EQ(first_run.ExitStatus, 0);
@@ -458,27 +461,25 @@ TEST(RealBoard, InPlaceRewriteWaitsForAHeldLockTenSecondsAtMost) {
   const std::string screen_path = board.bbs.Dir.Path("AFILES/out.ans");
   int holder = open(screen_path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_SH), 0);
+  const auto start = std::chrono::steady_clock::now();
   const ProgramRun refused = board.Run({"1", "info.ans", "out.ans"}, {});
+  const auto waited_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // It waited, and gave up at 10 seconds, far from the harness's limit on a run.
+  EXPECT_GE(waited_ms, 9000);
+  EXPECT_LT(waited_ms, 20000);
   EXPECT_EQ(refused.Signal, 0);
   EXPECT_EQ(refused.ExitStatus, 5);
   EXPECT_EQ(refused.Console, kRefused);
   EXPECT_EQ(board.bbs.Screen(), "the previous screen");
 
   // Let go once the run has found the lock held.
-  const std::string log = board.bbs.Dir.Path("flock.log");
-  board.bbs.Dir.Write("flock.log", "");
-  chmod(log.c_str(), 0666);  // the run's own user writes it
-  RunOptions traced;
-  traced.UnderStrace = {"-f", "-o", log, "-e", "trace=flock"};
-  const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, traced);
-  bool found_held = false;
-  for (int wait = 0; wait < 20000 && !found_held; ++wait) {
-    usleep(1000);
-    found_held = board.bbs.Dir.Read("flock.log").find("EAGAIN") != std::string::npos;
-  }
+  const StartedProgram started = board.Start({"1", "info.ans", "out.ans"}, board.TracingFlock());
+  const bool found_held =
+      WaitUntil([&] { return board.FlockLog().find("EAGAIN") != std::string::npos; }, std::chrono::seconds(20));
   close(holder);
   const ProgramRun run = FinishProgram(started);
-  ASSERT_TRUE(found_held) << board.bbs.Dir.Read("flock.log");
+  ASSERT_TRUE(found_held) << board.FlockLog();
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(run.Console, BannerBytes());
   EXPECT_EQ(board.bbs.Screen(), "User 1");

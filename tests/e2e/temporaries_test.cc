@@ -25,13 +25,6 @@ std::string LeaveADeadRunsTemporary(const BbsDirectory& bbs) {
   return left.empty() ? "" : left[0];
 }
 
-RunOptions Injecting(const std::string& calls, const std::string& error, bool without_unnamed_files) {
-  RunOptions options;
-  options.UnderStrace = StraceInjecting(calls, "error=" + error);
-  options.WithoutUnnamedFiles = without_unnamed_files;
-  return options;
-}
-
 TEST(Temporaries, FileSystemsWithoutLocksRunUnlocked) {
   for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
     for (bool without_unnamed_files : kBothKindsOfFileSystem) {
@@ -208,7 +201,7 @@ TEST(Temporaries, ARunDoesNotListTheAfilesDirectory) {
     bbs.Dir.Write("AFILES/out.ans", "the previous screen");
     const std::string log = bbs.Dir.Path("strace.log");
     RunOptions traced;
-    traced.UnderStrace = {"-f", "-o", log, "-P", "AFILES", "-e", "trace=getdents,getdents64"};
+    traced.UnderStrace = StraceLogging(log, "getdents,getdents64", "AFILES");
     traced.WithoutUnnamedFiles = without_unnamed_files;
     ASSERT_EQ(bbs.Run({"1", "info.ans", "out.ans"}, traced).ExitStatus, 0);
     EXPECT_EQ(bbs.Screen(), "User 1");
