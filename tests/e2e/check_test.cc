@@ -539,11 +539,14 @@ TEST(Checks, TemplateTooTallToCheck) {
   run = Check(bbs, {"ends.ans", "1"});
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(run.Console, "ends.ans: aligned for 1 caller\n");
-  bbs.WriteTemplate(line_ends + "x", "ends.ans");
+  // Art after one line end fewer, still within 16 MiB, is too tall.
+  bbs.WriteTemplate(line_ends.substr(0, line_ends.size() - 2) + "x", "ends.ans");
   run = Check(bbs, {"ends.ans", "1"});
   EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Console,
+            "zantobel-check: ends.ans: too tall to check: its art reaches row 8388608, and the check follows 9999 "
+            "rows\n");
   // A template over 16 MiB is refused whole.
-  bbs.WriteTemplate(line_ends + std::string(1, 'x'), "large.ans");
   line_ends += "\r\n";
   bbs.WriteTemplate(line_ends, "large.ans");
   run = Check(bbs, {"large.ans", "1"});
