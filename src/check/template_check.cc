@@ -574,7 +574,6 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
       }
       if (named == kNoCause) named = NewCause(walk, MisreadCause(walk, piece, sequence, here, shift));
       ValueSlot& value = walk.Values[slot];
-      value.UndoneAt = static_cast<std::uint32_t>(piece.TemplateOffset);
       Release(walk, value.UndoneBy);
       value.UndoneBy = named;
       ++walk.Causes[named].References;
