@@ -167,7 +167,6 @@ std::string PlaceOf(CellPosition cell);
 std::string PlaceOf(const Walk& walk, const DrawingPlace& place);  // "1:5", or "1:5 on page 1" from another page
 std::string ValueName(const ValueSlot& value);
 std::string ShowSequence(const Walk& walk, const ControlSequence& sequence);  // "ESC[5C"
-inline bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
 // Letters, digits and sentence punctuation: what text that flows with a value is made of.
 bool IsTextCharacter(std::uint8_t byte);
 
