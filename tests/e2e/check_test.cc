@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs/user_file.h"
+#include "check/drawn_pages.h"
 #include "check/screen_model.h"
 #include "check/template_edits.h"
 #include "e2e/bbs_directory.h"
@@ -45,30 +46,18 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The template's own drawing as a person sees it: for each page (up to an
-// ESC[2J), every cell that shows something, with its character and colours.
-// A blank on black shows nothing, like a cell never drawn.
+// The template's own drawing as a person sees it: for each page, every cell
+// that shows something, with its character and colours.
 std::vector<std::vector<std::string>> Drawing(std::string_view bytes) {
   std::vector<std::vector<std::string>> pages;
-  ScreenModel screen;
-  const auto take_page = [&] {
+  for (const auto& cells : DrawnPages(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
     std::vector<std::string> page;
-    for (int row = 0; row < screen.Height; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const Cell* cell = CellAt(screen, {row, column});
-        if (cell == nullptr || cell->Writer == kNoWriter || ShowsNothing(cell->Byte, cell->Colours)) continue;
-        page.push_back(std::to_string(row + 1) + ":" + std::to_string(column + 1) + " " +
-                       ShowBytes(ColourSequence(cell->Colours)) +
-                       ShowBytes(std::string(1, static_cast<char>(cell->Byte))));
-      }
+    for (const ShownCell& cell : cells) {
+      page.push_back(std::to_string(cell.At.Row + 1) + ":" + std::to_string(cell.At.Column + 1) + " " +
+                     ShowBytes(ColourSequence(cell.Colours)) + ShowBytes(std::string(1, static_cast<char>(cell.Byte))));
     }
     pages.push_back(std::move(page));
-  };
-  for (char c : bytes) {
-    if (WouldClear(screen, static_cast<std::uint8_t>(c))) take_page();
-    Feed(screen, static_cast<std::uint8_t>(c), 0);
   }
-  take_page();
   return pages;
 }
 
