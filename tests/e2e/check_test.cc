@@ -341,10 +341,10 @@ TEST(Checks, ValueWhoseDataErases) {
 TEST(Checks, DamagedRecordsAreNamed) {
   BbsDirectory bbs;
   UserRecord rome = Caller("Night Owl", "");
-  PutShortString(rome.Bytes, 105, "Rome");  // @C
+  PutShortString(rome.Bytes, kUserFieldC, "Rome");  // @C
   UserRecord damaged = Caller("Twelve Chars", "");
-  PutShortString(damaged.Bytes, 105, "Oslo");
-  damaged.Bytes[105] = 200;
+  PutShortString(damaged.Bytes, kUserFieldC, "Oslo");
+  damaged.Bytes[kUserFieldC] = 200;
   bbs.WriteUsers({NumberedUser(0), rome, damaged});
   bbs.WriteTemplate(ExpandArt("@C{ESC}[30C|"), "city.ans");
   const ProgramRun run = Check(bbs, {"city.ans"});
@@ -548,7 +548,7 @@ TEST(Checks, TemplateTooTallToCheck) {
 TEST(Checks, TabsMoveToTheNextStop) {
   BbsDirectory bbs;
   UserRecord short_name = Caller("Bob", "");
-  PutShortString(short_name.Bytes, 105, "Rome");  // @C
+  PutShortString(short_name.Bytes, kUserFieldC, "Rome");  // @C
   UserRecord long_name = Caller("Christopher", "");
   bbs.WriteUsers({NumberedUser(0), short_name, long_name});
   bbs.WriteTemplate(ExpandArt("Name:{x09}@N{x09}City:{x09}@C{x09}|{CRLF}"), "tabs.ans");
