@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/drawn_pages.h"
 #include "check/screen_model.h"
 #include "check/template_check.h"
 #include "check/template_edits.h"
@@ -19,24 +20,14 @@ namespace {
 std::vector<std::string> Drawing(const std::vector<std::uint8_t>& bytes) {
   using namespace zantobel;
   std::vector<std::string> pages;
-  ScreenModel screen;
-  const auto take_page = [&] {
+  for (const std::vector<ShownCell>& cells : DrawnPages(bytes)) {
     std::string page;
-    for (int row = 0; row < std::min(screen.Height, kMaxScreenRows); ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const Cell* cell = CellAt(screen, {row, column});
-        if (cell == nullptr || cell->Writer == kNoWriter || ShowsNothing(cell->Byte, cell->Colours)) continue;
-        page += std::to_string(row) + ":" + std::to_string(column) + ColourSequence(cell->Colours) +
-                static_cast<char>(cell->Byte);
-      }
+    for (const ShownCell& cell : cells) {
+      page += std::to_string(cell.At.Row) + ":" + std::to_string(cell.At.Column) + ColourSequence(cell.Colours) +
+              static_cast<char>(cell.Byte);
     }
     pages.push_back(std::move(page));
-  };
-  for (std::uint8_t byte : bytes) {
-    if (WouldClear(screen, byte)) take_page();
-    Feed(screen, byte, 0);
   }
-  take_page();
   return pages;
 }
 

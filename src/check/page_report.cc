@@ -51,6 +51,10 @@ std::string ValueName(const ValueSlot& value) {
   return CodeName(value.Code) + (value.InEditor ? " at " + PlaceOf(value.Editor) : "");
 }
 
+std::string ShowSequence(const Walk& walk, const ControlSequence& sequence) {
+  return ShowBytes(walk.Template.subspan(sequence.Start, sequence.End - sequence.Start));
+}
+
 void Release(Walk& walk, std::uint32_t cause) {
   if (cause == kNoCause) return;
   Cause& entry = walk.Causes[cause];
@@ -92,7 +96,7 @@ std::string DrawnOverBy(const Walk& walk, const Cell& shown) {
   const std::uint8_t byte = walk.Template[offset];
   if (shown.Byte == ' ' && (byte == 'K' || byte == 'J')) {
     const std::optional<ControlSequence> erase = SequenceEndingAt(walk.Template, offset + 1);
-    if (erase) return " by the erase " + ShowBytes(walk.Template.subspan(erase->Start, erase->End - erase->Start));
+    if (erase) return " by the erase " + ShowSequence(walk, *erase);
   }
   return " by " + Quoted(byte);
 }

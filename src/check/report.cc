@@ -80,6 +80,16 @@ std::string DamagedFields(const UserRecord& record, const Report& report) {
   return fields;
 }
 
+// "caller 3 (Night Owl)", the name as UTF-8; "caller 3 (Night Owl; damaged
+// record)" when a field the template shows is damaged.
+std::string CallerName(std::uint64_t number, const UserRecord& record, bool damaged) {
+  std::string name = "caller " + std::to_string(number) + " (";
+  for (char c : ReadShortString(record.Bytes, 0, kReplacementCapacity)) {
+    AppendUtf8(name, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  }
+  return name + (damaged ? "; damaged record)" : ")");
+}
+
 // "aligned for 100 callers and the widest and narrowest made-up callers"
 std::string AlignedFor(const Report& report) {
   if (report.Shown && report.Callers == 1) return "aligned for " + report.ShownName;
@@ -111,14 +121,6 @@ Report StartReport(LoadedTemplate& loaded, CheckOptions options) {
   }
   report.CodesUsed[0x1A] = true;  // a "@" at the very end takes the 0x1A the reader gives there
   return report;
-}
-
-std::string CallerName(std::uint64_t number, const UserRecord& record, const Report& report) {
-  std::string name = "caller " + std::to_string(number) + " (";
-  for (char c : ReadShortString(record.Bytes, 0, kReplacementCapacity)) {
-    AppendUtf8(name, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  }
-  return name + (DamagedFields(record, report).empty() ? ")" : "; damaged record)");
 }
 
 void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
@@ -157,7 +159,7 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up) {
 void CheckRecord(void* context, std::uint64_t number, const UserRecord& record) {
   Report& report = *static_cast<Report*>(context);
   const std::string damaged = DamagedFields(record, report);
-  const std::string name = CallerName(number, record, report);
+  const std::string name = CallerName(number, record, !damaged.empty());
   if (!damaged.empty()) {
     if (report.DamagedRecords.size() < kMostDamagedRecords) {
       report.DamagedRecords.push_back(name + ": the record is damaged: " + damaged +

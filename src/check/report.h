@@ -63,10 +63,6 @@ void CheckCaller(Report& report, const CheckedCaller& caller, bool made_up);
 // given as context; for ForEachCallerRecord.
 void CheckRecord(void* context, std::uint64_t number, const UserRecord& record);
 
-// "caller 3 (Night Owl)", the name as UTF-8; "caller 3 (Night Owl; damaged
-// record)" when a field the template shows is damaged.
-std::string CallerName(std::uint64_t number, const UserRecord& record, const Report& report);
-
 // The report's lines, each without its line end, for the template named
 // name: the notes on damaged records, the problems in the order of the
 // template's drawing, and the line that says the template is aligned when

@@ -14,7 +14,7 @@ struct Numbers {
   static constexpr std::size_t kMost = 16;
   std::array<int, kMost> Values{};
   std::size_t Count = 1;
-  explicit Numbers(const std::string& parameters) {
+  explicit Numbers(std::string_view parameters) {
     for (char c : parameters) {
       if (c == ';') {
         if (Count < kMost) ++Count;
@@ -171,8 +171,6 @@ Drawn Draw(ScreenModel& screen, std::uint8_t byte, std::uint32_t tag) {
 }  // namespace
 
 void SetColours(Attributes& colours, const std::string& parameters) {
-  // The ANSI colour order is not the PC's: ANSI 1 is red, PC 1 is blue.
-  static constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const Numbers numbers(parameters);
   for (std::size_t i = 0; i < numbers.Count; ++i) {
     const int n = numbers[i];
@@ -191,12 +189,14 @@ void SetColours(Attributes& colours, const std::string& parameters) {
     } else if (n == 25) {
       colours.Blink = false;
     } else if (n >= 30 && n <= 37) {
-      colours.Foreground = kPcColour[n - 30];
+      colours.Foreground = kOtherColourOrder[n - 30];
     } else if (n >= 40 && n <= 47) {
-      colours.Background = kPcColour[n - 40];
+      colours.Background = kOtherColourOrder[n - 40];
     }
   }
 }
+
+int FirstCount(std::string_view parameters) { return CountOf(Numbers(parameters), 0); }
 
 bool MovesCursor(char final, const std::string& parameters) {
   return IsRelativeMove(final) || final == 'H' || final == 'f' || final == 'u' ||

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zantobel {
@@ -50,10 +51,17 @@ struct Attributes {
   bool operator==(const Attributes&) const = default;
 };
 
+// The ANSI colour order is not the PC's: ANSI 1 is red, PC 1 is blue. The
+// same table turns either into the other.
+inline constexpr std::uint8_t kOtherColourOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A byte that draws a blank: a space, NUL or 0xFF.
+inline bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
+
 // True when a cell with this byte in these colours shows nothing, as a cell
 // never drawn on: a blank on the black background, not in reverse video.
 inline bool ShowsNothing(std::uint8_t byte, const Attributes& colours) {
-  return (byte == ' ' || byte == 0x00 || byte == 0xFF) && colours.Background == 0 && !colours.Reverse;
+  return IsBlank(byte) && colours.Background == 0 && !colours.Reverse;
 }
 
 struct Cell {
@@ -144,5 +152,8 @@ bool MovesCursor(char final, const std::string& parameters);
 
 // SGR parameters applied to colours, as the terminal does.
 void SetColours(Attributes& colours, const std::string& parameters);
+
+// The count a move takes from its first parameter, as the terminal does: none or 0 is 1.
+int FirstCount(std::string_view parameters);
 
 }  // namespace zantobel

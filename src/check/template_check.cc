@@ -83,12 +83,33 @@ std::string PendingShiftText(const Walk& walk, int shift) {
          (walk.PendingCount == 1 ? " makes" : " make");
 }
 
-// A change at a place of the template's drawing.
 // A change at a place of the template's drawing that undoes the pending shift.
 TemplateEdit EditAt(const Walk& walk, const DrawingPlace& place, std::uint64_t length, std::string bytes,
                     std::string what) {
   return TemplateEdit{place.Offset, length,     std::move(bytes), std::move(what),
                       place.Page,   place.Cell, walk.PendingFrom};
+}
+
+// The sequence at place written as bytes instead: "write ESC[5C at 1:5 as ESC[05C", and tail.
+TemplateEdit RewriteAt(const Walk& walk, const DrawingPlace& place, const ControlSequence& sequence, std::string bytes,
+                       const std::string& tail) {
+  std::string what =
+      "write " + ShowSequence(walk, sequence) + " at " + PlaceOf(walk, place) + " as " + ShowBytes(bytes) + tail;
+  return EditAt(walk, place, sequence.End - sequence.Start, std::move(bytes), std::move(what));
+}
+
+// A move there and back put before what stands at place, named shown: it undoes the shift there.
+TemplateEdit UndoBefore(const Walk& walk, const DrawingPlace& place, const std::string& shown) {
+  std::string pair = MoveThereAndBack(place.Cell.Column);
+  std::string what =
+      "put " + ShowBytes(pair) + " before " + shown + " at " + PlaceOf(walk, place) + ", which undoes the shift there";
+  return EditAt(walk, place, 0, std::move(pair), std::move(what));
+}
+
+// The five bytes the converter gathers from the ESC at offset, or those the template still holds.
+std::string ShowGathered(const Walk& walk, std::uint64_t offset) {
+  const std::uint64_t start = std::min<std::uint64_t>(offset, walk.Template.size());
+  return ShowBytes(walk.Template.subspan(start, std::min<std::uint64_t>(start + 5, walk.Template.size()) - start));
 }
 
 // When the run of blanks under way ends (something else is drawn, or the
@@ -224,14 +245,13 @@ void ScanForText(Walk& walk, std::uint64_t start) {
 void NoteUnseenMove(Walk& walk, std::uint64_t end) {
   const std::optional<ControlSequence> move = SequenceAt(walk.Template, walk.SequenceStart.Offset);
   if (!move || move->End != end) return;
-  const std::string shown = ShowBytes(walk.Template.subspan(move->Start, move->End - move->Start));
+  const std::string shown = ShowSequence(walk, *move);
   const DrawingPlace& gather = walk.LastGather;
   const bool swallowed = gather.Offset != kNowhere && gather.Offset < move->Start && move->Start < gather.Offset + 5;
   if (swallowed) {
     // The five bytes from an earlier ESC took this one's ESC.
     const std::optional<ControlSequence> before = SequenceAt(walk.Template, gather.Offset);
-    const std::string before_shown =
-        before ? ShowBytes(walk.Template.subspan(before->Start, before->End - before->Start)) : "ESC";
+    const std::string before_shown = before ? ShowSequence(walk, *before) : "ESC";
     const std::string text =
         " and " + shown + " is not seen as a cursor move: the five bytes the converter gathers from " +
         (before ? "the ESC of " + before_shown : "the ESC") + " at " + PlaceOf(walk, gather) + " take its ESC";
@@ -250,10 +270,7 @@ void NoteUnseenMove(Walk& walk, std::uint64_t end) {
                    "put " + (moved == shown ? shown : shown + ", written " + moved + ",") + " before " + before_shown +
                        " at " + PlaceOf(walk, gather));
     } else {
-      const std::string pair = MoveThereAndBack(gather.Cell.Column);
-      fix = EditAt(walk, gather, 0, pair,
-                   "put " + ShowBytes(pair) + " before " + (before ? before_shown : "the ESC") + " at " +
-                       PlaceOf(walk, gather) + ", which undoes the shift there");
+      fix = UndoBefore(walk, gather, before ? before_shown : "the ESC");
     }
     ExtendCause(walk, text, false, std::move(fix), "");
     return;
@@ -262,10 +279,7 @@ void NoteUnseenMove(Walk& walk, std::uint64_t end) {
       " and " + shown + " is not seen as a cursor move: its letter is past the five bytes the converter looks at";
   const std::optional<std::string> rewritten = MoveInFiveBytes(*move);
   if (rewritten) {
-    ExtendCause(walk, text, false,
-                EditAt(walk, walk.SequenceStart, move->End - move->Start, *rewritten,
-                       "write " + shown + " at " + PlaceOf(walk, walk.SequenceStart) + " as " + ShowBytes(*rewritten)),
-                "");
+    ExtendCause(walk, text, false, RewriteAt(walk, walk.SequenceStart, *move, *rewritten, ""), "");
   } else {
     ExtendCause(walk, text, false, std::nullopt, "write it so that its letter is among its first five bytes");
   }
@@ -294,9 +308,7 @@ bool ReportUnreplacedCode(Walk& walk, const DrawingPlace& gathered, std::uint64_
   const Replacement& replacement = walk.Caller->Codes[code];
   if (replacement.Length == 2 && replacement.Text[0] == '@' && replacement.Text[1] == code) return false;  // unlisted
   if (!editor.DrewCell) return false;
-  const std::uint64_t start = std::min<std::uint64_t>(gathered.Offset, walk.Template.size());
-  const std::string sequence =
-      ShowBytes(walk.Template.subspan(start, std::min<std::uint64_t>(start + 5, walk.Template.size()) - start));
+  const std::string sequence = ShowGathered(walk, gathered.Offset);
   const std::string shift = walk.GatheredNext ? walk.GatheredShift : PendingShiftText(walk, walk.PendingShift);
   std::string message = CodeName(code) + " is not replaced for " + walk.Caller->Name + ": " + sequence +
                         " is taken whole while " + shift + " is pending, so the caller sees " + CodeName(code);
@@ -304,17 +316,9 @@ bool ReportUnreplacedCode(Walk& walk, const DrawingPlace& gathered, std::uint64_
   const std::optional<ControlSequence> taking = SequenceAt(walk.Template, gathered.Offset);
   const std::optional<std::string> padded = taking ? PaddedToFiveBytes(*taking) : std::nullopt;
   if (padded) {
-    const std::string shown = ShowBytes(walk.Template.subspan(taking->Start, taking->End - taking->Start));
-    problem.Fix = EditAt(walk, gathered, taking->End - taking->Start, *padded,
-                         "write " + shown + " at " + PlaceOf(walk, gathered) + " as " + ShowBytes(*padded) +
-                             ", so that the five bytes end before the code");
+    problem.Fix = RewriteAt(walk, gathered, *taking, *padded, ", so that the five bytes end before the code");
   } else {
-    const std::string pair = MoveThereAndBack(gathered.Cell.Column);
-    const std::string before =
-        taking ? ShowBytes(walk.Template.subspan(taking->Start, taking->End - taking->Start)) : "the ESC";
-    problem.Fix = EditAt(walk, gathered, 0, pair,
-                         "put " + ShowBytes(pair) + " before " + before + " at " + PlaceOf(walk, gathered) +
-                             ", which undoes the shift there");
+    problem.Fix = UndoBefore(walk, gathered, taking ? ShowSequence(walk, *taking) : "the ESC");
   }
   problem.Message = message;
   if (walk.Options.KeepScreen && screen.DrewCell) {
@@ -504,10 +508,7 @@ Cause MisreadCause(const Walk& walk, const ScreenPiece& piece, const std::option
   cause.Text = here.Shown + " is read as a cursor move, so " + shift + " is undone before it";
   const std::optional<std::string> padded = sequence ? PaddedToFiveBytes(*sequence) : std::nullopt;
   if (padded) {
-    const std::string shown = ShowBytes(walk.Template.subspan(sequence->Start, sequence->End - sequence->Start));
-    cause.Fix = EditAt(walk, here, sequence->End - sequence->Start, *padded,
-                       "write " + shown + " at " + PlaceOf(walk, here) + " as " + ShowBytes(*padded) +
-                           ", so that no A to D is among the five bytes from its ESC");
+    cause.Fix = RewriteAt(walk, here, *sequence, *padded, ", so that no A to D is among the five bytes from its ESC");
   } else {
     cause.Advice = "undo the shift with a cursor move before it, or keep A to D out of the five bytes from its ESC";
   }
@@ -528,9 +529,7 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
   // the five bytes the converter looks at.
   const std::optional<ControlSequence> sequence = SequenceAt(walk.Template, piece.TemplateOffset);
   const bool misread = !sequence || !IsRelativeMove(sequence->Final);
-  const std::uint64_t start = std::min<std::uint64_t>(piece.TemplateOffset, walk.Template.size());
-  const std::uint64_t shown_end = misread ? std::min<std::uint64_t>(start + 5, walk.Template.size()) : sequence->End;
-  const std::string gathered = ShowBytes(walk.Template.subspan(start, shown_end - start));
+  const std::string gathered = misread ? ShowGathered(walk, piece.TemplateOffset) : ShowSequence(walk, *sequence);
   const NamedPlace here{{piece.TemplateOffset, walk.Page, walk.Editor.Cursor}, gathered};
   const Drift after = Between(walk.Screen, walk.Editor);
   const std::string shift = PendingShiftText(walk, piece.Shift);
@@ -574,7 +573,6 @@ void WalkRealignment(Walk& walk, const ScreenPiece& piece) {
       }
       if (named == kNoCause) named = NewCause(walk, MisreadCause(walk, piece, sequence, here, shift));
       ValueSlot& value = walk.Values[slot];
-      value.UndoneAt = static_cast<std::uint32_t>(piece.TemplateOffset);
       Release(walk, value.UndoneBy);
       value.UndoneBy = named;
       ++walk.Causes[named].References;

@@ -17,16 +17,6 @@ bool OnlyDigitsAndSemicolons(std::string_view parameters) {
   return std::all_of(parameters.begin(), parameters.end(), [](char c) { return c == ';' || (c >= '0' && c <= '9'); });
 }
 
-// The first parameter as the terminal counts it: none or 0 is 1.
-long FirstCount(std::string_view parameters) {
-  long value = 0;
-  for (char c : parameters) {
-    if (c == ';') break;
-    value = std::min(value * 10 + (c - '0'), 99999L);
-  }
-  return value > 0 ? value : 1;
-}
-
 }  // namespace
 
 std::vector<TemplateEdit> ApplyEdits(std::vector<std::uint8_t>& bytes, std::vector<TemplateEdit> edits) {
@@ -102,11 +92,11 @@ std::string FiveByteMove(int count, char final) {
 
 std::optional<std::string> MoveInFiveBytes(const ControlSequence& move) {
   if (!IsRelativeMove(move.Final) || !OnlyDigitsAndSemicolons(move.Parameters)) return std::nullopt;
-  long count = FirstCount(move.Parameters);
+  int count = FirstCount(move.Parameters);
   // Across 80 columns, 79 reaches the edge from anywhere.
-  if (move.Final == 'C' || move.Final == 'D') count = std::min(count, static_cast<long>(kScreenColumns - 1));
+  if (move.Final == 'C' || move.Final == 'D') count = std::min(count, kScreenColumns - 1);
   std::string moves;
-  for (; count > 0; count -= 99) moves += FiveByteMove(static_cast<int>(std::min(count, 99L)), move.Final);
+  for (; count > 0; count -= 99) moves += FiveByteMove(std::min(count, 99), move.Final);
   return moves;
 }
 
@@ -122,14 +112,12 @@ std::string MoveThereAndBack(int column) {
 }
 
 std::string ColourSequence(const Attributes& colours) {
-  // The PC colours in ANSI order: PC 1 is blue, ANSI 1 red.
-  static constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::string sequence = "\x1b[0;";
   if (colours.Bold) sequence += "1;";
   if (colours.Blink) sequence += "5;";
   if (colours.Reverse) sequence += "7;";
-  return sequence + std::to_string(30 + kAnsiColour[colours.Foreground & 7]) + ";" +
-         std::to_string(40 + kAnsiColour[colours.Background & 7]) + "m";
+  return sequence + std::to_string(30 + kOtherColourOrder[colours.Foreground & 7]) + ";" +
+         std::to_string(40 + kOtherColourOrder[colours.Background & 7]) + "m";
 }
 
 std::string ColourName(int colour) {

@@ -18,7 +18,6 @@ namespace zantobel {
 
 inline constexpr std::uint8_t kEscape = 0x1B;
 inline constexpr std::uint64_t kNowhere = UINT64_MAX;
-inline constexpr std::uint32_t kNoOffset = UINT32_MAX;
 // Tags: an art byte's is its template offset; a value's character's is its
 // value's slot, marked as such.
 inline constexpr std::uint32_t kValueTag = 1u << 30;
@@ -86,12 +85,11 @@ struct ValueSlot {
   bool Wrapped = false;
   bool Lost = false;  // something after it drew over it
   std::uint8_t Code = 0;
-  std::uint8_t Cells = 0;              // the cells it drew on
-  std::uint8_t Alive = 0;              // the cells that still show it
-  std::uint32_t Origin = 0;            // the template offset of its "@"
-  std::uint32_t UndoneAt = kNoOffset;  // the sequence read as a cursor move before which its shift was undone
-  std::uint32_t UndoneBy = kNoCause;   // and the cause that names it, held while it is in use
-  std::uint32_t Cause = kNoCause;      // what drew it on another row than its code's, held while it is in use
+  std::uint8_t Cells = 0;             // the cells it drew on
+  std::uint8_t Alive = 0;             // the cells that still show it
+  std::uint32_t Origin = 0;           // the template offset of its "@"
+  std::uint32_t UndoneBy = kNoCause;  // what names the cursor move its shift was undone before, held while in use
+  std::uint32_t Cause = kNoCause;     // what drew it on another row than its code's, held while it is in use
   std::uint32_t LastStamp = 0;
   CellPosition Editor;  // the cell of its "@" in the template's drawing
   CellPosition First;
@@ -168,7 +166,7 @@ std::string CodeName(std::uint8_t code);
 std::string PlaceOf(CellPosition cell);
 std::string PlaceOf(const Walk& walk, const DrawingPlace& place);  // "1:5", or "1:5 on page 1" from another page
 std::string ValueName(const ValueSlot& value);
-inline bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
+std::string ShowSequence(const Walk& walk, const ControlSequence& sequence);  // "ESC[5C"
 // Letters, digits and sentence punctuation: what text that flows with a value is made of.
 bool IsTextCharacter(std::uint8_t byte);
 

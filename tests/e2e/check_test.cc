@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "bbs/user_file.h"
+#include "check/drawn_pages.h"
 #include "check/screen_model.h"
 #include "check/template_edits.h"
 #include "e2e/bbs_directory.h"
@@ -45,30 +46,18 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The template's own drawing as a person sees it: for each page (up to an
-// ESC[2J), every cell that shows something, with its character and colours.
-// A blank on black shows nothing, like a cell never drawn.
+// The template's own drawing as a person sees it: for each page, every cell
+// that shows something, with its character and colours.
 std::vector<std::vector<std::string>> Drawing(std::string_view bytes) {
   std::vector<std::vector<std::string>> pages;
-  ScreenModel screen;
-  const auto take_page = [&] {
+  for (const auto& cells : DrawnPages(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
     std::vector<std::string> page;
-    for (int row = 0; row < screen.Height; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const Cell* cell = CellAt(screen, {row, column});
-        if (cell == nullptr || cell->Writer == kNoWriter || ShowsNothing(cell->Byte, cell->Colours)) continue;
-        page.push_back(std::to_string(row + 1) + ":" + std::to_string(column + 1) + " " +
-                       ShowBytes(ColourSequence(cell->Colours)) +
-                       ShowBytes(std::string(1, static_cast<char>(cell->Byte))));
-      }
+    for (const ShownCell& cell : cells) {
+      page.push_back(std::to_string(cell.At.Row + 1) + ":" + std::to_string(cell.At.Column + 1) + " " +
+                     ShowBytes(ColourSequence(cell.Colours)) + ShowBytes(std::string(1, static_cast<char>(cell.Byte))));
     }
     pages.push_back(std::move(page));
-  };
-  for (char c : bytes) {
-    if (WouldClear(screen, static_cast<std::uint8_t>(c))) take_page();
-    Feed(screen, static_cast<std::uint8_t>(c), 0);
   }
-  take_page();
   return pages;
 }
 
@@ -352,10 +341,10 @@ TEST(Checks, ValueWhoseDataErases) {
 TEST(Checks, DamagedRecordsAreNamed) {
   BbsDirectory bbs;
   UserRecord rome = Caller("Night Owl", "");
-  PutShortString(rome.Bytes, 105, "Rome");  // @C
+  PutShortString(rome.Bytes, kUserFieldC, "Rome");  // @C
   UserRecord damaged = Caller("Twelve Chars", "");
-  PutShortString(damaged.Bytes, 105, "Oslo");
-  damaged.Bytes[105] = 200;
+  PutShortString(damaged.Bytes, kUserFieldC, "Oslo");
+  damaged.Bytes[kUserFieldC] = 200;
   bbs.WriteUsers({NumberedUser(0), rome, damaged});
   bbs.WriteTemplate(ExpandArt("@C{ESC}[30C|"), "city.ans");
   const ProgramRun run = Check(bbs, {"city.ans"});
@@ -539,11 +528,14 @@ TEST(Checks, TemplateTooTallToCheck) {
   run = Check(bbs, {"ends.ans", "1"});
   EXPECT_EQ(run.ExitStatus, 0);
   EXPECT_EQ(run.Console, "ends.ans: aligned for 1 caller\n");
-  bbs.WriteTemplate(line_ends + "x", "ends.ans");
+  // Art after one line end fewer, still within 16 MiB, is too tall.
+  bbs.WriteTemplate(line_ends.substr(0, line_ends.size() - 2) + "x", "ends.ans");
   run = Check(bbs, {"ends.ans", "1"});
   EXPECT_EQ(run.ExitStatus, 2);
+  EXPECT_EQ(run.Console,
+            "zantobel-check: ends.ans: too tall to check: its art reaches row 8388608, and the check follows 9999 "
+            "rows\n");
   // A template over 16 MiB is refused whole.
-  bbs.WriteTemplate(line_ends + std::string(1, 'x'), "large.ans");
   line_ends += "\r\n";
   bbs.WriteTemplate(line_ends, "large.ans");
   run = Check(bbs, {"large.ans", "1"});
@@ -556,7 +548,7 @@ TEST(Checks, TemplateTooTallToCheck) {
 TEST(Checks, TabsMoveToTheNextStop) {
   BbsDirectory bbs;
   UserRecord short_name = Caller("Bob", "");
-  PutShortString(short_name.Bytes, 105, "Rome");  // @C
+  PutShortString(short_name.Bytes, kUserFieldC, "Rome");  // @C
   UserRecord long_name = Caller("Christopher", "");
   bbs.WriteUsers({NumberedUser(0), short_name, long_name});
   bbs.WriteTemplate(ExpandArt("Name:{x09}@N{x09}City:{x09}@C{x09}|{CRLF}"), "tabs.ans");
